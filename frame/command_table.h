@@ -1,0 +1,21 @@
+// The one list of the plugin's commands.
+//
+// Every name listed here is a command of the DLL, exported as "_name@16" (stdcall, four 32-bit
+// parameters). The module-definition file is generated from this list at build time, and the
+// export test reads the same list, so a command exists exactly when it has a line here.
+// List only commands that are built.
+#pragma once
+
+#define CISWWRA_COMMANDS(X) \
+    /* version */           \
+    X(koexver)              \
+    /* latched events */    \
+    X(toolcmd)              \
+    X(taskcmd)              \
+    /* status bar */        \
+    X(stsbar)               \
+    X(stscell)              \
+    X(stsclr)               \
+    X(stscolor)             \
+    X(stsicon)              \
+    X(stsinf)
