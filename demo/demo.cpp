@@ -1,33 +1,29 @@
-// The demo: a script's run on the stand-in host. It loads the plugin, opens a window, uses the
-// plugin's commands on it and saves a screenshot of the window.
+// The demo: a script's run on the stand-in host. It loads the plugin, opens a window, shows every
+// scene's commands on it and saves a screenshot of the window.
 //   ciswwra_demo [screenshot.png]
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
-#include "host/host_variable.h"
+#include "demo/demo.h"
 #include "host/host_window.h"
 #include "host/image.h"
 #include "host/messages.h"
 #include "host/plugin.h"
 #include "host/user.h"
 
-using host::address_param;
-using host::call;
+namespace demo {
+
+std::vector<Scene>& scenes() {
+    static std::vector<Scene> all;
+    return all;
+}
+
+}  // namespace demo
 
 namespace {
-
-void show_status_bar(host::StandInWindow& window) {
-    call("stsbar", window.record(), 64, 256);
-    auto edges = host::GuardedVariable::integers({160, 330, -1});
-    call("stscell", edges.record(), 3);
-    call("stsinf", 0, address_param("Ciswwra 2.30"));
-    const std::string description = host::sjis(u8"ＨＳＰ拡張プラグイン");
-    call("stsinf", 1, address_param(description.c_str()));
-    call("stsinf", 2, address_param("    ready"));
-    call("stsicon", window.record(), 2);
-}
 
 void paint_backdrop(host::StandInWindow& window) {
     HDC dc = window.bitmap_dc();
@@ -35,8 +31,6 @@ void paint_backdrop(host::StandInWindow& window) {
     HBRUSH brush = CreateSolidBrush(RGB(236, 240, 248));
     FillRect(dc, &all, brush);
     DeleteObject(brush);
-    SetBkMode(dc, TRANSPARENT);
-    TextOutA(dc, 12, 12, "Ciswwra demo", 12);
 }
 
 }  // namespace
@@ -44,10 +38,17 @@ void paint_backdrop(host::StandInWindow& window) {
 int main(int argc, char** argv) {
     const std::string screenshot = argc > 1 ? argv[1] : "demo.png";
     try {
-        std::printf("Ciswwra version %d\n", -call("koexver"));
-        host::StandInWindow window({.id = 0, .width = 480, .height = 300, .title = "Ciswwra demo"});
+        std::printf("Ciswwra version %d\n", -host::call("koexver"));
+        host::StandInWindow window({.id = 0, .width = 640, .height = 480, .title = "Ciswwra demo"});
         paint_backdrop(window);
-        show_status_bar(window);
+
+        auto& scenes = demo::scenes();
+        std::stable_sort(scenes.begin(), scenes.end(), [](const auto& a, const auto& b) { return a.order < b.order; });
+        for (const demo::Scene& scene : scenes) {
+            std::printf("scene: %s\n", scene.name);
+            scene.show(window);
+            host::pump_messages();
+        }
         window.redraw();
         host::bring_to_front(window.hwnd());
         host::pump_for(500);

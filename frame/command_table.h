@@ -18,4 +18,14 @@
     X(stsclr)               \
     X(stscolor)             \
     X(stsicon)              \
-    X(stsinf)
+    X(stsinf)               \
+    /* toolbar and tooltips */ \
+    /* trackbar */          \
+    /* progress bar and spin control */ \
+    /* menus */             \
+    /* tray icon */         \
+    /* figure drawing */    \
+    /* frame box */         \
+    /* colour-keyed copy */ \
+    /* date and time */     \
+    /* text utilities */

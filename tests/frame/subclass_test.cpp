@@ -36,6 +36,22 @@ TEST(CommandLatch, HostButtonClickReachesToolcmdOnce) {
     EXPECT_EQ(0, call("toolcmd")) << "the latch is cleared by the poll";
 }
 
+TEST(SynthesisedInput, ClickThroughTheSystemReachesToolcmd) {
+    host::StandInWindow window;
+    window.set_position(60, 60);
+    window.add_button("zero");
+    const int button = window.add_button("one");
+    ASSERT_LT(call("stsbar", window.record(), 64), 0);
+    ASSERT_TRUE(host::bring_to_front(window.hwnd()));
+    call("toolcmd");
+
+    RECT rect;
+    GetWindowRect(window.object(button), &rect);
+    host::synthesise_click({(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2});
+    host::pump_for(100);
+    EXPECT_EQ(-button, call("toolcmd")) << "a real click on the button, through the system's input";
+}
+
 TEST(CommandLatch, KeepsOnlyTheLastCommandAndDropsTheNotificationCode) {
     host::StandInWindow window;
     ASSERT_LT(call("stsbar", window.record(), 64), 0);
