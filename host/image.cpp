@@ -64,17 +64,16 @@ Image capture_client(HWND window) {
     return image;
 }
 
-Image print_window(HWND window) {
-    RECT frame;
-    GetWindowRect(window, &frame);
-    const int width = frame.right - frame.left;
-    const int height = frame.bottom - frame.top;
+namespace {
+
+// What paint() draws into a screen-compatible memory bitmap of this size.
+template <typename Paint>
+Image render(int width, int height, Paint paint) {
     HDC screen = GetDC(nullptr);
     HDC memory = CreateCompatibleDC(screen);
     HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
     HGDIOBJ old = SelectObject(memory, bitmap);
-    SendMessageA(window, WM_PRINT, reinterpret_cast<WPARAM>(memory),
-                 PRF_NONCLIENT | PRF_CLIENT | PRF_ERASEBKGND | PRF_CHILDREN);
+    paint(memory);
     Image image = read_dc(memory, 0, 0, width, height);
     SelectObject(memory, old);
     DeleteObject(bitmap);
@@ -83,22 +82,25 @@ Image print_window(HWND window) {
     return image;
 }
 
+}  // namespace
+
+Image print_window(HWND window) {
+    RECT frame;
+    GetWindowRect(window, &frame);
+    return render(frame.right - frame.left, frame.bottom - frame.top, [window](HDC memory) {
+        SendMessageA(window, WM_PRINT, reinterpret_cast<WPARAM>(memory),
+                     PRF_NONCLIENT | PRF_CLIENT | PRF_ERASEBKGND | PRF_CHILDREN);
+    });
+}
+
 Image draw_icon(HICON icon, int size, COLORREF background) {
-    HDC screen = GetDC(nullptr);
-    HDC memory = CreateCompatibleDC(screen);
-    HBITMAP bitmap = CreateCompatibleBitmap(screen, size, size);
-    HGDIOBJ old = SelectObject(memory, bitmap);
-    HBRUSH brush = CreateSolidBrush(background);
-    RECT all{0, 0, size, size};
-    FillRect(memory, &all, brush);
-    DeleteObject(brush);
-    DrawIconEx(memory, 0, 0, icon, size, size, 0, nullptr, DI_NORMAL);
-    Image image = read_dc(memory, 0, 0, size, size);
-    SelectObject(memory, old);
-    DeleteObject(bitmap);
-    DeleteDC(memory);
-    ReleaseDC(nullptr, screen);
-    return image;
+    return render(size, size, [=](HDC memory) {
+        HBRUSH brush = CreateSolidBrush(background);
+        RECT all{0, 0, size, size};
+        FillRect(memory, &all, brush);
+        DeleteObject(brush);
+        DrawIconEx(memory, 0, 0, icon, size, size, 0, nullptr, DI_NORMAL);
+    });
 }
 
 namespace {

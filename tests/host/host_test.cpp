@@ -157,6 +157,25 @@ TEST(DialogAnswer, PressesAButtonFromInsideTheModalLoop) {
     }
 }
 
+TEST(MessageLog, RecordsSentAndPostedMessagesPerWindow) {
+    host::StandInWindow first;
+    host::StandInWindow second;
+    host::MessageLog log;
+    SendMessageA(first.hwnd(), WM_USER + 1, 11, 12);
+    PostMessageA(second.hwnd(), WM_USER + 2, 21, 22);
+    PostMessageA(second.hwnd(), WM_USER + 2, 23, 24);
+    host::pump_messages();
+
+    const auto sent = log.received(first.hwnd(), WM_USER + 1);
+    ASSERT_EQ(1u, sent.size());
+    EXPECT_EQ(11u, sent[0].wparam);
+    EXPECT_EQ(12, sent[0].lparam);
+    const auto posted = log.received(second.hwnd(), WM_USER + 2);
+    ASSERT_EQ(2u, posted.size()) << "each posted message once, when it is dispatched";
+    EXPECT_EQ(23u, posted[1].wparam);
+    EXPECT_EQ(0, log.count(first.hwnd(), WM_USER + 2));
+}
+
 TEST(SynthesisedInput, KeysReachTheFocusedControl) {
     host::StandInWindow window;
     const int input = window.add_input("");
