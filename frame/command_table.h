@@ -28,4 +28,11 @@
     /* frame box */         \
     /* colour-keyed copy */ \
     /* date and time */     \
-    /* text utilities */
+    X(exdate)               \
+    X(julius)               \
+    X(psdate)               \
+    X(pstime)               \
+    X(youbi)                \
+    /* text utilities */    \
+    X(getchr)               \
+    X(strcase)
