@@ -12,7 +12,9 @@ void show_toolbar(host::StandInWindow& window) {
     const struct {
         int image;
         int command;
-    } buttons[] = {{6, 201}, {7, 202}, {8, 203}, {separator, 0}, {0, 204}, {1, 205}, {2, 206}, {separator, 0}, {11, 207}};
+    } buttons[] = {
+        {6, 201}, {7, 202}, {8, 203}, {separator, 0}, {0, 204}, {1, 205}, {2, 206}, {separator, 0}, {11, 207},
+    };
     for (const auto& button : buttons) call("tooladd", window.record(), 0, button.image, button.command);
     call("tooltip", window.record(), address_param("Open a file"), 202);
     call("toolopt", window.record(), 206, 1);

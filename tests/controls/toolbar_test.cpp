@@ -59,6 +59,7 @@ struct Tool {
     HWND window;
     UINT_PTR id;
     RECT rect;
+    HINSTANCE instance;
     std::string text;
 };
 
@@ -71,7 +72,7 @@ std::vector<Tool> tools_of(HWND tips) {
         info.cbSize = TTTOOLINFOA_V1_SIZE;
         info.lpszText = text;
         SendMessageA(tips, TTM_ENUMTOOLSA, i, reinterpret_cast<LPARAM>(&info));
-        tools.push_back({info.uFlags, info.hwnd, info.uId, info.rect, text});
+        tools.push_back({info.uFlags, info.hwnd, info.uId, info.rect, info.hinst, text});
     }
     return tools;
 }
@@ -159,6 +160,8 @@ TEST(ToolbarCreation, StyleSubclassAndPlace) {
         ASSERT_TRUE(IsWindow(toolbar));
         EXPECT_NE(host_procedure, window_procedure(window.hwnd())) << "the window is subclassed";
         EXPECT_EQ(0, GetDlgCtrlID(toolbar)) << "control identifier 0";
+        EXPECT_EQ(GetModuleHandleA(nullptr), reinterpret_cast<HMODULE>(GetWindowLongPtrA(toolbar, GWLP_HINSTANCE)))
+            << "the host's module instance from its record";
         const auto style = static_cast<DWORD>(GetWindowLongA(toolbar, GWL_STYLE));
         EXPECT_EQ(c.flat ? 0x50000B01u : 0x50000301u, style) << std::hex << style;
         EXPECT_EQ(0, GetWindowLongA(toolbar, GWL_EXSTYLE) & ~WS_EX_NOPARENTNOTIFY);
@@ -354,6 +357,7 @@ TEST_F(Toolbar, TooltipAddsAToolForTheButton) {
         EXPECT_EQ(toolbar_, tool.window);
         EXPECT_EQ(static_cast<UINT_PTR>(c.command), tool.id);
         EXPECT_EQ(static_cast<UINT>(TTF_SUBCLASS), tool.flags);
+        EXPECT_EQ(host::Plugin::instance().module(), tool.instance) << "the plugin's own module instance";
         EXPECT_EQ(c.text, tool.text) << "the tooltip window kept its own copy";
         RECT button;
         SendMessageA(toolbar_, TB_GETRECT, c.command, reinterpret_cast<LPARAM>(&button));
@@ -457,6 +461,7 @@ TEST(ObjectTips, AttachATipToHostAndPluginObjects) {
         ASSERT_EQ(1u, tools.size());
         EXPECT_EQ(static_cast<UINT>(TTF_IDISHWND | TTF_SUBCLASS), tools[0].flags);
         EXPECT_EQ(window.hwnd(), tools[0].window);
+        EXPECT_EQ(GetModuleHandleA(nullptr), tools[0].instance) << "the host program's module instance";
         EXPECT_EQ(reinterpret_cast<UINT_PTR>(c.control), tools[0].id) << "the tool is the control itself";
         EXPECT_EQ(c.text, tools[0].text);
 

@@ -209,7 +209,8 @@ TEST(TrackbarNumbers, OutsidePluginRangeRejectedStaleAndEmptyOnesDoNothing) {
         const char* command;
         int p2, p3, p4;
     } commands[] = {
-        {"trackget", 0, 0, 0}, {"trackpos", 40, 0, 0}, {"trackrng", 0, 10, 1}, {"trackopt", 1, 5, 0}, {"trackopt", 0, 0, 0},
+        {"trackget", 0, 0, 0}, {"trackpos", 40, 0, 0}, {"trackrng", 0, 10, 1},
+        {"trackopt", 1, 5, 0}, {"trackopt", 0, 0, 0},
     };
     for (const auto& c : commands) {
         SCOPED_TRACE(c.command);
