@@ -20,8 +20,25 @@
     X(stsicon)              \
     X(stsinf)               \
     /* toolbar and tooltips */ \
+    X(toolset)              \
+    X(tooladd)              \
+    X(tooldel)              \
+    X(toolopt)              \
+    X(toolclr)              \
+    X(tooltip)              \
+    X(objtips)              \
     /* trackbar */          \
+    X(trackbar)             \
+    X(trackget)             \
+    X(trackpos)             \
+    X(trackrng)             \
+    X(trackopt)             \
     /* progress bar and spin control */ \
+    X(progbar)              \
+    X(progcol)              \
+    X(progst)               \
+    X(spinctl)              \
+    X(spinrng)              \
     /* menus */             \
     /* tray icon */         \
     /* figure drawing */    \

@@ -9,9 +9,13 @@ namespace host {
 void click(HWND control) {
     RECT client;
     GetClientRect(control, &client);
-    const LPARAM centre = MAKELPARAM((client.right - client.left) / 2, (client.bottom - client.top) / 2);
-    SendMessageA(control, WM_LBUTTONDOWN, MK_LBUTTON, centre);
-    SendMessageA(control, WM_LBUTTONUP, 0, centre);
+    click_at(control, {(client.right - client.left) / 2, (client.bottom - client.top) / 2});
+}
+
+void click_at(HWND control, POINT client_point) {
+    const LPARAM point = MAKELPARAM(client_point.x, client_point.y);
+    SendMessageA(control, WM_LBUTTONDOWN, MK_LBUTTON, point);
+    SendMessageA(control, WM_LBUTTONUP, 0, point);
     pump_messages();
 }
 

@@ -11,6 +11,8 @@ namespace host {
 // A left click on a control with real mouse messages at its centre; the control reacts as to the
 // mouse (a button sends BN_CLICKED to its parent). Pumps afterwards.
 void click(HWND control);
+// The same at a point of the control's client area (a toolbar button's rectangle, for example).
+void click_at(HWND control, POINT client_point);
 
 // Synthesised input through the system (needs the window in front; tests using it run alone).
 void synthesise_keys(std::initializer_list<WORD> virtual_keys);  // each pressed and released in turn
