@@ -40,7 +40,20 @@
     X(spinctl)              \
     X(spinrng)              \
     /* menus */             \
+    X(menuset)              \
+    X(menuadd)              \
+    X(menudsp)              \
+    X(menudel)              \
+    X(menusel)              \
+    X(menuchk)              \
+    X(menuopt)              \
+    X(menupop)              \
+    X(menubmp)              \
+    X(popsmenu)             \
     /* tray icon */         \
+    X(tasktry)              \
+    X(taskclr)              \
+    X(taskopt)              \
     /* figure drawing */    \
     /* frame box */         \
     /* colour-keyed copy */ \

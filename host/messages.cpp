@@ -115,14 +115,26 @@ void CALLBACK ModalHand::on_timer(HWND, UINT, UINT_PTR timer, DWORD) {
 
 namespace {
 
-BOOL CALLBACK find_dialog_window(HWND window, LPARAM found) {
+struct WindowSearch {
+    const char* class_name;
+    HWND found;
+};
+
+BOOL CALLBACK find_visible_window(HWND window, LPARAM search) {
+    auto* wanted = reinterpret_cast<WindowSearch*>(search);
     char class_name[16] = {};
     GetClassNameA(window, class_name, sizeof class_name);
-    if (lstrcmpA(class_name, "#32770") == 0 && IsWindowVisible(window)) {
-        *reinterpret_cast<HWND*>(found) = window;
+    if (lstrcmpA(class_name, wanted->class_name) == 0 && IsWindowVisible(window)) {
+        wanted->found = window;
         return FALSE;
     }
     return TRUE;
+}
+
+HWND find_visible_thread_window(const char* class_name) {
+    WindowSearch search{class_name, nullptr};
+    EnumThreadWindows(GetCurrentThreadId(), find_visible_window, reinterpret_cast<LPARAM>(&search));
+    return search.found;
 }
 
 BOOL CALLBACK collect_static_text(HWND child, LPARAM text) {
@@ -140,11 +152,9 @@ BOOL CALLBACK collect_static_text(HWND child, LPARAM text) {
 
 }  // namespace
 
-HWND find_dialog() {
-    HWND found = nullptr;
-    EnumThreadWindows(GetCurrentThreadId(), find_dialog_window, reinterpret_cast<LPARAM>(&found));
-    return found;
-}
+HWND find_dialog() { return find_visible_thread_window("#32770"); }
+
+HWND find_popup_menu() { return find_visible_thread_window("#32768"); }
 
 std::string dialog_text(HWND dialog) {
     std::string text;

@@ -69,6 +69,8 @@ private:
 
 // A visible dialog box (class "#32770") of this thread, or nullptr.
 HWND find_dialog();
+// The window of an open popup menu (class "#32768") of this thread, or nullptr.
+HWND find_popup_menu();
 // The texts of a dialog's static controls, joined by new lines (a message box's message).
 std::string dialog_text(HWND dialog);
 
