@@ -21,6 +21,12 @@ std::vector<Scene>& scenes() {
     return all;
 }
 
+namespace {
+Pose chosen_pose = nullptr;
+}  // namespace
+
+void set_pose(Pose pose) { chosen_pose = pose; }
+
 }  // namespace demo
 
 namespace {
@@ -53,7 +59,10 @@ int main(int argc, char** argv) {
         host::bring_to_front(window.hwnd());
         host::pump_for(500);
 
-        const host::Image picture = host::capture_window(window.hwnd());
+        host::Image picture;
+        const auto take_picture = [&] { picture = host::capture_window(window.hwnd()); };
+        if (demo::chosen_pose != nullptr) demo::chosen_pose(window, take_picture);
+        if (picture.pixels.empty()) take_picture();
         if (!host::write_png(picture, screenshot)) {
             std::fprintf(stderr, "could not write %s\n", screenshot.c_str());
             return 1;

@@ -9,6 +9,7 @@
 //     y 40..399, each scene in its own band.
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "host/host_window.h"
@@ -24,6 +25,12 @@ struct Scene {
 };
 
 std::vector<Scene>& scenes();
+
+// Some things show only inside a modal loop (an open popup menu). A scene may set a pose: it opens
+// such a thing on the finished window and calls take_picture() from inside the loop. Without a
+// pose the picture is taken as the window stands.
+using Pose = void (*)(host::StandInWindow& window, const std::function<void()>& take_picture);
+void set_pose(Pose pose);
 
 struct SceneRegistration {
     SceneRegistration(const char* name, int order, ShowScene show) { scenes().push_back({name, order, show}); }

@@ -1,5 +1,8 @@
 // Menu bar with two popup menus, one with a greyed item and a separator, one with a checked item.
+#include <windows.h>
+
 #include "demo/demo.h"
+#include "host/messages.h"
 #include "host/plugin.h"
 
 namespace {
@@ -29,6 +32,24 @@ void show_menus(host::StandInWindow& window) {
     call("menudsp", window.record());
 }
 
-const demo::SceneRegistration scene("menus", 20, show_menus);
+// Opens the View menu through the window's own menu handling (Alt+V) and takes the picture from
+// inside the menu loop once the popup shows.
+void pose_with_open_menu(host::StandInWindow& window, const std::function<void()>& take_picture) {
+    host::ModalHand hand([&] {
+        if (host::find_popup_menu() == nullptr) return false;
+        host::pump_messages();
+        take_picture();
+        EndMenu();
+        return true;
+    }, 200);
+    SendMessageA(window.hwnd(), WM_SYSCOMMAND, SC_KEYMENU, 'v');
+}
+
+void show_menus_with_pose(host::StandInWindow& window) {
+    show_menus(window);
+    demo::set_pose(pose_with_open_menu);
+}
+
+const demo::SceneRegistration scene("menus", 20, show_menus_with_pose);
 
 }  // namespace
