@@ -25,7 +25,17 @@
     /* menus */             \
     /* tray icon */         \
     /* figure drawing */    \
+    X(gfbox)                \
+    X(gfcircle)             \
+    X(gfinit)               \
+    X(gfline)               \
+    X(gfpaint)              \
+    X(gfrndbox)             \
     /* frame box */         \
+    X(gdbox)                \
     /* colour-keyed copy */ \
+    X(xgrfcol)              \
+    X(xgrfpos)              \
+    X(xgrfset)              \
     /* date and time */     \
     /* text utilities */
