@@ -42,6 +42,20 @@ BlockPart part_inside(const WindowBitmap& source, std::int64_t sx, std::int64_t 
             std::max({std::int64_t{0}, -sy, -dy}), std::min({height, source.height() - sy, destination.height() - dy})};
 }
 
+// The addresses a block of whole pixels inside a bitmap spans, from its bottom row's first byte
+// to its top row's last.
+struct ByteSpan {
+    std::uintptr_t first, end;
+};
+
+ByteSpan block_bytes(const WindowBitmap& bitmap, std::int64_t x, std::int64_t y, std::size_t columns, std::int64_t rows) {
+    const auto first = reinterpret_cast<std::uintptr_t>(bitmap.pixel(x, y + rows - 1));
+    const auto top_row = reinterpret_cast<std::uintptr_t>(bitmap.pixel(x, y));
+    return {first, top_row + columns * bitmap.bytes_per_pixel()};
+}
+
+bool bytes_overlap(ByteSpan a, ByteSpan b) { return a.first < b.end && b.first < a.end; }
+
 }  // namespace
 
 namespace ciswwra {
@@ -89,11 +103,19 @@ Result __stdcall xgrfset(Param p1, Param p2, Param p3, Param) {
     const BlockPart part = part_inside(source, sx, sy, destination, dx, dy, width, height);
     if (part.empty()) return succeeded;
     const auto pixels = static_cast<std::size_t>(part.end_column - part.first_column);
+    const std::int64_t rows = part.end_row - part.first_row;
+    const std::int64_t from_x = sx + part.first_column, from_y = sy + part.first_row;
+    const std::int64_t to_x = dx + part.first_column, to_y = dy + part.first_row;
     const Bgr key{settings.key_blue, settings.key_green, settings.key_red};
-    // Rows top to bottom: in a copy within one bitmap a lower row may read what an upper one wrote.
-    for (std::int64_t row = part.first_row; row < part.end_row; ++row) {
-        const unsigned char* from = source.pixel(sx + part.first_column, sy + row);
-        unsigned char* to = destination.pixel(dx + part.first_column, dy + row);
+    // Rows top to bottom, so that in a copy within one bitmap a lower row may read what an upper
+    // one wrote. When the two blocks share no byte that order cannot show, and the rows go in the
+    // order of their addresses instead (bottom-up storage), which memory serves much faster.
+    const bool blocks_apart = !bytes_overlap(block_bytes(source, from_x, from_y, pixels, rows),
+                                             block_bytes(destination, to_x, to_y, pixels, rows));
+    for (std::int64_t i = 0; i < rows; ++i) {
+        const std::int64_t row = blocks_apart ? rows - 1 - i : i;
+        const unsigned char* from = source.pixel(from_x, from_y + row);
+        unsigned char* to = destination.pixel(to_x, to_y + row);
         if (source.bytes_per_pixel() == 1) {
             copy_keyed_run(from, to, pixels, settings.key_red);
         } else {
