@@ -42,8 +42,8 @@ BlockPart part_inside(const WindowBitmap& source, std::int64_t sx, std::int64_t 
             std::max({std::int64_t{0}, -sy, -dy}), std::min({height, source.height() - sy, destination.height() - dy})};
 }
 
-// The addresses a block of whole pixels inside a bitmap spans, from its bottom row's first byte
-// to its top row's last.
+// The addresses a block of whole pixels inside a bitmap spans: from the first byte of its bottom
+// row (the lowest address) to the end of its top row.
 struct ByteSpan {
     std::uintptr_t first, end;
 };
