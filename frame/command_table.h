@@ -55,8 +55,18 @@
     X(taskclr)              \
     X(taskopt)              \
     /* figure drawing */    \
+    X(gfbox)                \
+    X(gfcircle)             \
+    X(gfinit)               \
+    X(gfline)               \
+    X(gfpaint)              \
+    X(gfrndbox)             \
     /* frame box */         \
+    X(gdbox)                \
     /* colour-keyed copy */ \
+    X(xgrfcol)              \
+    X(xgrfpos)              \
+    X(xgrfset)              \
     /* date and time */     \
     X(exdate)               \
     X(julius)               \

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "host/guarded_buffer.h"
 #include "host/host_variable.h"
 #include "host/host_window.h"
 #include "host/import_patch.h"
@@ -113,6 +114,45 @@ TEST(GuardedVariable, DataEndsAgainstAnInaccessiblePage) {
     }
     EXPECT_EQ("abc", text.text());
     EXPECT_EQ(3, integers.ints()[2]);
+}
+
+TEST(GuardedBitmap, BitsLieAgainstAnInaccessiblePageAtTheChosenEnd) {
+    host::StandInWindow window({.id = 3});
+    window.set_position(7, 8);
+    const struct {
+        host::GuardedEdge guard;
+        bool palette;
+        int stride;
+    } cases[] = {{host::GuardedEdge::end, false, 16}, {host::GuardedEdge::start, false, 16},
+                 {host::GuardedEdge::end, true, 8}, {host::GuardedEdge::start, true, 8}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << (c.guard == host::GuardedEdge::end ? "end" : "start")
+                                          << (c.palette ? ", palette" : ""));
+        host::GuardedBitmap bitmap(window, {.width = 5, .height = 3, .palette = c.palette, .guard = c.guard});
+        const host::WindowRecord& record = bitmap.fields();
+        EXPECT_EQ(5, record.bitmap_width);
+        EXPECT_EQ(3, record.bitmap_height);
+        EXPECT_EQ(c.palette ? 1 : 0, record.palette_mode);
+        EXPECT_EQ(0, record.bitmap_dc) << "no device context over these bits";
+        EXPECT_EQ(window.fields().window, record.window) << "the window's other fields";
+        EXPECT_EQ(3, record.window_id);
+        EXPECT_EQ(7, record.position_x);
+
+        const host::PixelView pixels = bitmap.pixels();
+        EXPECT_EQ(c.stride, pixels.stride());
+        ASSERT_EQ(static_cast<std::size_t>(3 * c.stride), pixels.bytes().size());
+        EXPECT_EQ(pixels.bytes().data(), pixels.at(0, 2)) << "rows stored bottom-up";
+        EXPECT_EQ(pixels.bytes().data() + 2 * c.stride + (c.palette ? 4 : 12), pixels.at(4, 0));
+        const unsigned char* outside = c.guard == host::GuardedEdge::end
+                                           ? pixels.bytes().data() + pixels.bytes().size()
+                                           : pixels.bytes().data() - 1;
+        const unsigned char* inside = c.guard == host::GuardedEdge::end ? outside - 1 : outside + 1;
+        MEMORY_BASIC_INFORMATION guard{}, bits{};
+        VirtualQuery(outside, &guard, sizeof guard);
+        VirtualQuery(inside, &bits, sizeof bits);
+        EXPECT_EQ(static_cast<DWORD>(PAGE_NOACCESS), guard.Protect) << "the byte beyond the bits faults";
+        EXPECT_EQ(static_cast<DWORD>(PAGE_READWRITE), bits.Protect);
+    }
 }
 
 std::vector<LPARAM> intercepted_texts;

@@ -1,0 +1,68 @@
+#include "host/guarded_buffer.h"
+
+#include <stdexcept>
+
+namespace host {
+namespace {
+
+constexpr std::size_t page_size = 4096;
+
+int stride_of(int width, int bytes_per_pixel) { return (width * bytes_per_pixel + 3) / 4 * 4; }
+
+}  // namespace
+
+GuardedBuffer::GuardedBuffer(std::size_t size, GuardedEdge edge) : size_(size) {
+    const std::size_t data_pages = (size + page_size - 1) / page_size;
+    allocation_ = VirtualAlloc(nullptr, (data_pages + 1) * page_size, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+    if (allocation_ == nullptr) throw std::runtime_error("guarded buffer not allocated");
+    auto* base = static_cast<unsigned char*>(allocation_);
+    unsigned char* guard = edge == GuardedEdge::end ? base + data_pages * page_size : base;
+    DWORD old_protection;
+    VirtualProtect(guard, page_size, PAGE_NOACCESS, &old_protection);
+    data_ = edge == GuardedEdge::end ? guard - size : guard + page_size;
+}
+
+GuardedBuffer::~GuardedBuffer() { VirtualFree(allocation_, 0, MEM_RELEASE); }
+
+PixelView::PixelView(const WindowRecord& record)
+    : bits_(reinterpret_cast<unsigned char*>(static_cast<std::uintptr_t>(static_cast<std::uint32_t>(record.pixel_bits)))),
+      width_(record.bitmap_width),
+      height_(record.bitmap_height),
+      bytes_per_pixel_(record.palette_mode ? 1 : 3),
+      stride_(stride_of(record.bitmap_width, record.palette_mode ? 1 : 3)) {}
+
+unsigned char* PixelView::at(int x, int y) const {
+    if (x < 0 || x >= width_ || y < 0 || y >= height_) throw std::out_of_range("pixel outside the bitmap");
+    return bits_ + static_cast<std::size_t>(height_ - 1 - y) * stride_ + static_cast<std::size_t>(x) * bytes_per_pixel_;
+}
+
+std::span<unsigned char> PixelView::bytes() const { return {bits_, static_cast<std::size_t>(stride_) * height_}; }
+
+COLORREF PixelView::colour(int x, int y) const {
+    const unsigned char* pixel = at(x, y);
+    return RGB(pixel[2], pixel[1], pixel[0]);
+}
+
+void PixelView::set_colour(int x, int y, COLORREF colour) const {
+    unsigned char* pixel = at(x, y);
+    pixel[0] = GetBValue(colour);
+    pixel[1] = GetGValue(colour);
+    pixel[2] = GetRValue(colour);
+}
+
+GuardedBitmap::GuardedBitmap(StandInWindow& window, const GuardedBitmapOptions& options)
+    : record_(window.fields()),
+      bits_(static_cast<std::size_t>(stride_of(options.width, options.palette ? 1 : 3)) * options.height, options.guard) {
+    record_.bitmap_width = options.width;
+    record_.bitmap_height = options.height;
+    record_.palette_mode = options.palette ? 1 : 0;
+    record_.bitmap_dc = 0;
+    record_.pixel_bits = address_param(bits_.data());
+}
+
+void GuardedBitmap::set_position(int x, int y) {
+    record_.position_x = x;
+    record_.position_y = y;
+}
+
+}  // namespace host
