@@ -43,7 +43,7 @@ public:
 
     int bitmap_width() const { return field(4); }
     int bitmap_height() const { return field(8); }
-    bool palette_mode() const { return field(12) == 1; }
+    bool palette_mode() const { return field(12) != 0; }  // 0 full colour, otherwise 8-bit palette
     HDC bitmap_dc() const { return handle_field<HDC>(16); }
     unsigned char* pixel_bits() const { return handle_field<unsigned char*>(20); }
     HWND window() const { return handle_field<HWND>(52); }

@@ -177,6 +177,19 @@ TEST(Xgrfset, RejectsWindowsOfDifferentModes) {
     }
 }
 
+TEST(Xgrfset, AnyNonZeroModeWordMeansPalette) {
+    host::StandInWindow source({.width = 4, .height = 2, .palette = true});
+    host::StandInWindow destination({.width = 4, .height = 2, .palette = true});
+    destination.fields().palette_mode = 2;
+    pixel_map::fill(pixels_of(source), indices.value('B'));
+    pixel_map::fill(pixels_of(destination), indices.value('A'));
+    EXPECT_EQ(0, call("xgrfcol", source.record(), indices.value('C'), 0, 0));
+    EXPECT_EQ(0, call("xgrfpos", 0, 0));
+    EXPECT_EQ(0, call("xgrfset", destination.record(), 4, 2)) << "modes 1 and 2 are both palette mode";
+    const host::PixelView to = pixels_of(destination);
+    for (int x = 0; x < 4; ++x) EXPECT_EQ(indices.value('B'), pixel_map::read(to, x, 1)) << "pixel " << x << " copied";
+}
+
 TEST(Xgrfset, NegativeSizesAreOutOfRangeAndEmptyBlocksCopyNothing) {
     host::StandInWindow source({.width = 4, .height = 4});
     host::StandInWindow destination({.width = 4, .height = 4});
