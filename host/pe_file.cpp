@@ -82,6 +82,15 @@ std::optional<PeFile> PeFile::read(const std::string& path) {
             if (!descriptor) return std::nullopt;
             if (descriptor->Name == 0) break;
             pe.imported_modules.push_back(file.string_at(file_offset(descriptor->Name)).value_or(""));
+            const DWORD names = descriptor->OriginalFirstThunk != 0 ? descriptor->OriginalFirstThunk : descriptor->FirstThunk;
+            for (std::size_t entry = file_offset(names);; entry += sizeof(DWORD)) {
+                const auto thunk = file.at<DWORD>(entry);
+                if (!thunk) return std::nullopt;
+                if (*thunk == 0) break;
+                if ((*thunk & IMAGE_ORDINAL_FLAG32) != 0) continue;
+                // A hint word, then the name.
+                pe.imported_functions.push_back(file.string_at(file_offset(*thunk) + 2).value_or(""));
+            }
         }
     }
     return pe;

@@ -12,6 +12,7 @@ struct PeFile {
     std::string export_module_name;
     std::vector<std::string> exported_names;  // in the export directory's order
     std::vector<std::string> imported_modules;
+    std::vector<std::string> imported_functions;  // by name, of all modules; ordinals left out
 
     static std::optional<PeFile> read(const std::string& path);
 };

@@ -60,6 +60,20 @@ TEST(Exports, ImportsOnlySystemLibraries) {
     }
 }
 
+TEST(Exports, ImportsNothingThatWindows98OrNT4Lacks) {
+    // What the MinGW runtime brings in with C++ exceptions and thread-safe statics (through
+    // winpthread): each is missing on Windows 98, NT 4 or both, where the DLL would then not load.
+    const std::set<std::string> missing_before_2000 = {"GetTickCount64", "AddVectoredExceptionHandler",
+                                                       "RemoveVectoredExceptionHandler", "TryEnterCriticalSection",
+                                                       "GetHandleInformation"};
+    const host::PeFile pe = plugin_file();
+    EXPECT_FALSE(pe.imported_functions.empty());
+    for (const std::string& function : pe.imported_functions) {
+        SCOPED_TRACE(function);
+        EXPECT_EQ(0u, missing_before_2000.count(function)) << "imports " << function;
+    }
+}
+
 class VersionResource : public ::testing::Test {
 protected:
     void SetUp() override {
