@@ -547,6 +547,7 @@ TEST_F(Menus, TheBarComesOffTheWindowLastShowingItBeforeItIsDestroyed) {
     AppendMenuA(own, MF_STRING, 1, "Own");
     SetMenu(window_.hwnd(), own);
     set(0);
+    EXPECT_EQ(nullptr, bar()) << "menuset 0 takes any menu bar off the window it is called for";
     add("Title", 5);
     call("menudsp", other.record());
     SetMenu(window_.hwnd(), own);
@@ -777,16 +778,43 @@ TEST_F(MenuPopup, WithoutACurrentMenuShowsNothing) {
     EXPECT_EQ(0, log.count(window_.hwnd(), WM_INITMENUPOPUP));
 }
 
-// Sleep in the plugin, intercepted: the mouse state changes while the command waits.
+// Sleep in the plugin, intercepted: the mouse state changes while the command waits, and each
+// wait's length is kept.
 struct StateChange {
     std::int32_t* state = nullptr;
     std::vector<std::int32_t> after_wait;  // the state after each wait
-    std::size_t waits = 0;
+    std::vector<DWORD> waited;              // milliseconds, one entry a wait
 } state_change;
 
-void WINAPI change_state_while_waiting(DWORD) {
-    if (state_change.waits < state_change.after_wait.size()) *state_change.state = state_change.after_wait[state_change.waits];
-    ++state_change.waits;
+void WINAPI change_state_while_waiting(DWORD milliseconds) {
+    const std::size_t wait = state_change.waited.size();
+    if (wait < state_change.after_wait.size()) *state_change.state = state_change.after_wait[wait];
+    state_change.waited.push_back(milliseconds);
+}
+
+constexpr DWORD settle_milliseconds = 20;
+
+TEST_F(MenuPopup, ReadsTheStateOnceItHasWaited) {
+    host::PluginImportPatch sleep("kernel32.dll", "Sleep", reinterpret_cast<const void*>(change_state_while_waiting));
+    ASSERT_TRUE(sleep.active());
+    const struct {
+        int before_wait;
+        int after_wait;
+        bool opens;
+    } cases[] = {
+        {0, right_button, true},
+        {right_button, 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.before_wait << " then " << c.after_wait);
+        auto variable = host::GuardedVariable::integers({c.before_wait});
+        state_change = {variable.ints().data(), {c.after_wait}, {}};
+        PopupHand hand;
+        EXPECT_EQ(c.opens ? 0 : -1, call("menupop", variable.record(), handle_param(window_.hwnd()), 0));
+        host::pump_messages();
+        EXPECT_EQ(c.opens, hand.shown()) << "the state read after the wait decides";
+        EXPECT_EQ(std::vector<DWORD>{settle_milliseconds}, state_change.waited) << "one wait of 20 ms, before the reading";
+    }
 }
 
 // Serial: the system menu takes the active window and the mouse.
@@ -810,11 +838,14 @@ TEST(SystemMenu, OpensAtTheCursorOnlyWhileTheRightButtonStaysHeld) {
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.states[0] << " then " << c.states[1]);
         auto variable = host::GuardedVariable::integers({-1});
-        state_change = {variable.ints().data(), c.states};
+        state_change = {variable.ints().data(), c.states, {}};
         host::MessageLog log;
         PopupHand hand;
         EXPECT_EQ(0, call("popsmenu", variable.record(), handle_param(window.hwnd())));
         host::pump_messages();
+        const std::size_t readings = c.states[0] == right_button ? 2 : 1;
+        EXPECT_EQ(std::vector<DWORD>(readings, settle_milliseconds), state_change.waited)
+            << "20 ms before each reading; none after the first reading fails";
 
         const auto posted = log.received(window.hwnd(), popup_system_menu_message);
         ASSERT_EQ(c.opens ? 1u : 0u, posted.size());
