@@ -52,10 +52,13 @@ bool InstallSubclass(HWND window, Param slot_number) {
     if (slot.window == window) return true;
 
     auto current = reinterpret_cast<WNDPROC>(GetWindowLongA(window, GWL_WNDPROC));
-    if (current == SharedWindowProc) {
-        // Subclassed before, under a slot a newer window has since taken: chaining to ourselves
-        // would recurse forever, so take back the procedure the window carries.
-        slot = {window, property_procedure(window)};
+    const WNDPROC carried = property_procedure(window);
+    if (current == SharedWindowProc || carried != nullptr) {
+        // Subclassed before, under a slot a newer window has since taken. SharedWindowProc is in
+        // the window's chain already, maybe behind procedures installed after it: putting it in
+        // front again would make it chain to itself and recurse forever, so take back the
+        // procedure the window carries.
+        slot = {window, carried};
         return true;
     }
     if (SetWindowLongA(window, GWL_WNDPROC, reinterpret_cast<LONG>(SharedWindowProc)) == 0) return false;

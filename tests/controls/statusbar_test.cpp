@@ -60,8 +60,13 @@ TEST(StatusBarCreation, StyleClassAndSizeGrip) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.p3);
         host::StandInWindow window;
+        // A module instance other than the program's, to tell that the record's is the one used.
+        HMODULE record_instance = host::Plugin::instance().module();
+        window.fields().instance = host::handle_param(record_instance);
         HWND bar = reinterpret_cast<HWND>(-call("stsbar", window.record(), 90, c.p3));
         ASSERT_TRUE(IsWindow(bar));
+        EXPECT_EQ(record_instance, reinterpret_cast<HMODULE>(GetWindowLongPtrA(bar, GWLP_HINSTANCE)))
+            << "the module instance from the window's record";
         char class_name[64] = {};
         GetClassNameA(bar, class_name, sizeof class_name);
         EXPECT_STREQ("msctls_statusbar32", class_name);
@@ -167,6 +172,12 @@ TEST_F(StatusBar, StsiconShowsTheHostIcon) {
     }
     const host::Image shown = host::print_window(bar_);
     EXPECT_GT(shown.count(icon_orange), 300) << "three icons drawn in the bar";
+
+    // The icon comes from the module the record names: one without "HSP2" clears the part's icon.
+    window_.fields().instance = host::handle_param(host::Plugin::instance().module());
+    EXPECT_EQ(0, call("stsicon", window_.record(), 1));
+    EXPECT_EQ(nullptr, reinterpret_cast<HICON>(SendMessageA(bar_, SB_GETICON, 1, 0))) << "part 1 lost its icon";
+    EXPECT_NE(nullptr, reinterpret_cast<HICON>(SendMessageA(bar_, SB_GETICON, 2, 0))) << "part 2 keeps its own";
 }
 
 TEST_F(StatusBar, StscolorTakesTheBarHandleAndChecksComponents) {

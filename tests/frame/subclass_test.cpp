@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "host/creation_log.h"
 #include "host/host_window.h"
 #include "host/import_patch.h"
 #include "host/messages.h"
@@ -24,6 +25,12 @@ constexpr UINT tray_callback = 0x8064;
 WNDPROC window_procedure(HWND window) { return reinterpret_cast<WNDPROC>(GetWindowLongA(window, GWL_WNDPROC)); }
 
 HWND child_status_bar(HWND parent) { return FindWindowExA(parent, nullptr, "msctls_statusbar32", nullptr); }
+
+std::string part_text(HWND bar, int part) {
+    char text[256] = {};
+    SendMessageA(bar, SB_GETTEXTA, part, reinterpret_cast<LPARAM>(text));
+    return text;
+}
 
 TEST(CommandLatch, HostButtonClickReachesToolcmdOnce) {
     host::StandInWindow window;
@@ -127,8 +134,10 @@ BOOL WINAPI record_notify_icon(DWORD message, PNOTIFYICONDATAA) {
 }
 
 decltype(&DestroyWindow) real_destroy_window = nullptr;
+std::vector<HWND> destroyed_windows;
 BOOL WINAPI record_destroy_window(HWND window) {
     cleanup_calls.push_back("DestroyWindow");
+    destroyed_windows.push_back(window);
     return real_destroy_window(window);
 }
 
@@ -153,6 +162,7 @@ TEST_P(DestroyCleanup, DeletesTrayIconThenStatusBarThenPostsQuit) {
     ASSERT_TRUE(IsWindow(bar));
     host::pump_messages();
     cleanup_calls.clear();
+    destroyed_windows.clear();
 
     const bool quit_posted = host::close(window.hwnd());
     EXPECT_FALSE(window.alive());
@@ -160,9 +170,23 @@ TEST_P(DestroyCleanup, DeletesTrayIconThenStatusBarThenPostsQuit) {
     EXPECT_TRUE(quit_posted) << "a quit message ends the host's loop";
     EXPECT_EQ((std::vector<std::string>{"Shell_NotifyIconA", "DestroyWindow", "PostQuitMessage"}), cleanup_calls);
     EXPECT_EQ(static_cast<DWORD>(NIM_DELETE), recorded_notify_message);
+    EXPECT_EQ(std::vector<HWND>{bar}, destroyed_windows) << "the status bar, and only it, by the plugin's hand";
 }
 
 INSTANTIATE_TEST_SUITE_P(MainAndSecondaryWindow, DestroyCleanup, ::testing::Values(0, 2, 31));
+
+TEST(SharedWindowProc, DestroyingAnySubclassedWindowDestroysTheBarMadeLast) {
+    host::StandInWindow closing({.id = 8});
+    host::StandInWindow other({.id = 9});
+    HWND own_bar = reinterpret_cast<HWND>(-call("stsbar", closing.record(), 77));
+    HWND current_bar = reinterpret_cast<HWND>(-call("stsbar", other.record(), 78));
+    ASSERT_TRUE(IsWindow(own_bar) && IsWindow(current_bar));
+
+    EXPECT_TRUE(host::close(closing.hwnd())) << "a quit message";
+    EXPECT_TRUE(other.alive());
+    EXPECT_FALSE(IsWindow(current_bar)) << "the current bar goes, though it sits on another window";
+    EXPECT_EQ(nullptr, child_status_bar(other.hwnd()));
+}
 
 TEST(InstallSubclass, SeveralInstallersSubclassOnce) {
     host::StandInWindow window;
@@ -170,11 +194,25 @@ TEST(InstallSubclass, SeveralInstallersSubclassOnce) {
     ASSERT_LT(call("stsbar", window.record(), 66), 0);
     const WNDPROC shared = window_procedure(window.hwnd());
     EXPECT_NE(host_procedure, shared) << "the plugin's procedure is in front";
-    ASSERT_LT(call("stsbar", window.record(), 67), 0);
-    EXPECT_EQ(shared, window_procedure(window.hwnd())) << "a second installer changes nothing";
+    const struct {
+        const char* command;
+        host::Param p2;
+        int expected;
+    } installers[] = {{"stsbar", 67, -1}, {"toolset", 0, 0}, {"menuset", 0, 0}};
+    for (const auto& installer : installers) {
+        SCOPED_TRACE(installer.command);
+        const int result = call(installer.command, window.record(), installer.p2);
+        if (installer.expected < 0) {
+            EXPECT_LT(result, 0) << "expected a negated handle";
+        } else {
+            EXPECT_EQ(installer.expected, result);
+        }
+        EXPECT_EQ(shared, window_procedure(window.hwnd())) << "a further installer changes nothing";
+    }
 
     SendMessageA(window.hwnd(), WM_COMMAND, 44, 0);
     EXPECT_EQ(-44, call("toolcmd")) << "latched once, no loop through the plugin";
+    EXPECT_EQ(1, SendMessageA(window.hwnd(), WM_ERASEBKGND, 0, 0)) << "the host procedure's answer comes back";
     host::resize_client(window.hwnd(), 333, 222);
     EXPECT_EQ(333, window.fields().window_width) << "the previous procedure stays the host's own";
 }
@@ -219,6 +257,49 @@ TEST(InstallSubclass, WindowWhoseSlotWasTakenKeepsItsOwnProcedure) {
     }
 }
 
+// A procedure of someone else's put in front of the plugin's, chaining on as the plugin's own
+// colour and drop procedures do.
+WNDPROC behind_foreign_procedure = nullptr;
+int foreign_procedure_calls = 0;
+LRESULT CALLBACK foreign_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == WM_COMMAND) ++foreign_procedure_calls;
+    return CallWindowProcA(behind_foreign_procedure, window, message, wparam, lparam);
+}
+
+TEST(InstallSubclass, InstalledAgainBehindAnotherProcedureAfterItsSlotWasTaken) {
+    host::StandInWindow older({.id = 4});
+    ASSERT_LT(call("stsbar", older.record(), 72), 0);
+    behind_foreign_procedure = reinterpret_cast<WNDPROC>(
+        SetWindowLongA(older.hwnd(), GWL_WNDPROC, reinterpret_cast<LONG>(foreign_procedure)));
+    host::StandInWindow newer({.id = 4});
+    ASSERT_LT(call("stsbar", newer.record(), 73), 0) << "the newer window takes slot 4";
+
+    ASSERT_LT(call("stsbar", older.record(), 74), 0);
+    EXPECT_EQ(foreign_procedure, window_procedure(older.hwnd())) << "the plugin is not put in front a second time";
+    foreign_procedure_calls = 0;
+    SendMessageA(older.hwnd(), WM_COMMAND, 13, 0);
+    EXPECT_EQ(1, foreign_procedure_calls) << "the message passed each procedure once";
+    EXPECT_EQ(-13, call("toolcmd"));
+    host::resize_client(older.hwnd(), 305, 205);
+    EXPECT_EQ(305, older.fields().window_width) << "the host's own procedure still runs at the end of the chain";
+}
+
+TEST(InstallSubclass, RefusedProcedureCreatesNothing) {
+    host::StandInWindow window({.id = 6});
+    HWND current = reinterpret_cast<HWND>(-call("stsbar", window.record(), 75));
+    ASSERT_TRUE(IsWindow(current));
+    call("stsinf", 0, host::address_param("current"));
+
+    // The system refuses a new procedure for the desktop window.
+    host::StandInWindow refused({.id = 7});
+    refused.fields().window = host::handle_param(GetDesktopWindow());
+    host::CreationLog created;
+    EXPECT_EQ(-1, call("stsbar", refused.record(), 76));
+    EXPECT_TRUE(created.of_class("msctls_statusbar32").empty()) << "no status bar was made";
+    call("stsinf", 0, host::address_param("still current"));
+    EXPECT_EQ("still current", part_text(current, 0)) << "the bar made last stays the current one";
+}
+
 class ObjectNumbers : public ::testing::Test {
 protected:
     host::StandInWindow window_;
@@ -244,21 +325,31 @@ TEST_F(ObjectNumbers, CreatorsTakeOnlyPluginNumbers) {
     }
 }
 
-std::string part_text(HWND bar, int part) {
-    char text[256] = {};
-    SendMessageA(bar, SB_GETTEXTA, part, reinterpret_cast<LPARAM>(text));
-    return text;
+// The bar's background colour, read back: the message answers the colour it replaces.
+COLORREF background_of(HWND bar) {
+    const auto current = static_cast<COLORREF>(SendMessageA(bar, SB_SETBKCOLOR, 0, CLR_DEFAULT));
+    SendMessageA(bar, SB_SETBKCOLOR, 0, static_cast<LPARAM>(current));
+    return current;
 }
+
+// progcol with p3 = 1 sends the background-colour message to the control at a plugin number.
+int colour_by_number(int number, COLORREF colour) { return call("progcol", 0, number, 1, static_cast<int>(colour)); }
 
 TEST_F(ObjectNumbers, SecondCreatorOnOneNumberTakesOver) {
     HWND first = reinterpret_cast<HWND>(-call("stsbar", window_.record(), 80));
     call("stsinf", 0, host::address_param("first"));
+    ASSERT_EQ(0, colour_by_number(80, RGB(1, 2, 3)));
+    EXPECT_EQ(RGB(1, 2, 3), background_of(first)) << "number 80 names the bar";
     HWND second = reinterpret_cast<HWND>(-call("stsbar", window_.record(), 80));
     ASSERT_NE(first, second);
     call("stsinf", 0, host::address_param("second"));
     EXPECT_TRUE(IsWindow(first)) << "the older bar stays on screen";
     EXPECT_EQ("first", part_text(first, 0)) << "only the newer bar is reached";
     EXPECT_EQ("second", part_text(second, 0));
+
+    ASSERT_EQ(0, colour_by_number(80, RGB(4, 5, 6)));
+    EXPECT_EQ(RGB(4, 5, 6), background_of(second)) << "number 80 now names the second bar";
+    EXPECT_EQ(RGB(1, 2, 3), background_of(first)) << "and no longer the first";
 }
 
 TEST_F(ObjectNumbers, StaleNumberAfterStsclrStillAnswersNormally) {
@@ -269,6 +360,9 @@ TEST_F(ObjectNumbers, StaleNumberAfterStsclrStillAnswersNormally) {
         call("stsinf", 0, host::address_param("gone")),
         call("stsicon", window_.record(), 0),
         call("stsclr"),
+        colour_by_number(81, RGB(7, 8, 9)),
+        call("progst", 0, 81),
+        call("trackget", 81),
     };
     for (int result : results) EXPECT_EQ(0, result) << "commands on a destroyed bar still succeed";
     EXPECT_EQ(nullptr, child_status_bar(window_.hwnd()));
