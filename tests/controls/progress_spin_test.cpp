@@ -22,6 +22,10 @@ using host::call;
 // Entry 127 is never filled in this program.
 constexpr int never_filled = 127;
 
+// A module to put in a window's record as the host's instance, unlike the program's own: the
+// controls are made with the program's, not with the record's.
+HINSTANCE record_instance() { return GetModuleHandleA("kernel32.dll"); }
+
 HWND child_of_class(HWND parent, const char* class_name) { return FindWindowExA(parent, nullptr, class_name, nullptr); }
 
 std::string class_of(HWND window) {
@@ -76,6 +80,7 @@ TEST(ProgressBarCreation, OrientationStyleAndInitialState) {
         bool vertical;
     } cases[] = {{1, true}, {2, false}, {0, false}, {-1, false}, {257, false}};
     host::StandInWindow window({.width = 400, .height = 300});
+    window.fields().instance = host::handle_param(record_instance());
     window.set_position(20, 30);
     window.set_object_size(160, 24);
     for (const auto& c : cases) {
@@ -91,7 +96,8 @@ TEST(ProgressBarCreation, OrientationStyleAndInitialState) {
         EXPECT_EQ(0, GetDlgCtrlID(bar));
         const auto style = static_cast<DWORD>(GetWindowLongA(bar, GWL_STYLE));
         EXPECT_EQ(c.vertical ? 0x50000005u : 0x50000001u, style) << std::hex << style;
-        EXPECT_EQ(GetModuleHandleA(nullptr), reinterpret_cast<HMODULE>(GetWindowLongPtrA(bar, GWLP_HINSTANCE)));
+        EXPECT_EQ(GetModuleHandleA(nullptr), reinterpret_cast<HMODULE>(GetWindowLongPtrA(bar, GWLP_HINSTANCE)))
+            << "the host program's module instance";
         const RECT rect = rect_in_parent(bar);
         EXPECT_EQ(20, rect.left);
         EXPECT_EQ(30, rect.top);
@@ -215,6 +221,7 @@ TEST(SpinControlCreation, ArrowsBuddyAndPlace) {
         bool vertical;
     } cases[] = {{0, false}, {-3, false}, {2, true}, {1, true}, {INT_MIN, false}};
     host::StandInWindow window({.width = 400, .height = 300});
+    window.fields().instance = host::handle_param(record_instance());
     window.set_object_size(80, 24);
     const int buddy_number = window.add_input("");
     window.set_position(150, 60);
@@ -234,7 +241,8 @@ TEST(SpinControlCreation, ArrowsBuddyAndPlace) {
         EXPECT_EQ(100, GetDlgCtrlID(spin)) << "every spin control has identifier 100";
         const auto style = static_cast<DWORD>(GetWindowLongA(spin, GWL_STYLE));
         EXPECT_EQ(c.vertical ? 0x500100A2u : 0x500100E2u, style) << std::hex << style;
-        EXPECT_EQ(GetModuleHandleA(nullptr), reinterpret_cast<HMODULE>(GetWindowLongPtrA(spin, GWLP_HINSTANCE)));
+        EXPECT_EQ(GetModuleHandleA(nullptr), reinterpret_cast<HMODULE>(GetWindowLongPtrA(spin, GWLP_HINSTANCE)))
+            << "the host program's module instance";
         const RECT rect = rect_in_parent(spin);
         EXPECT_EQ(150, rect.left) << "not moved beside the buddy";
         EXPECT_EQ(60, rect.top);

@@ -121,6 +121,10 @@ std::vector<COLORREF> image_strip(HIMAGELIST images) {
     return pixels;
 }
 
+// A module to put in a window's record as the host's instance: neither the program's own nor the
+// plugin's, so that each control and tool shows which of the three it was given.
+HINSTANCE record_instance() { return GetModuleHandleA("kernel32.dll"); }
+
 HIMAGELIST toolbar_images(HWND toolbar) {
     return reinterpret_cast<HIMAGELIST>(SendMessageA(toolbar, TB_GETIMAGELIST, 0, 0));
 }
@@ -154,13 +158,14 @@ TEST(ToolbarCreation, StyleSubclassAndPlace) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.p2);
         host::StandInWindow window({.id = 0, .width = 360, .height = 120});
+        window.fields().instance = host::handle_param(record_instance());
         const WNDPROC host_procedure = window_procedure(window.hwnd());
         EXPECT_EQ(0, call("toolset", window.record(), c.p2, 0)) << "the handle is not handed back";
         HWND toolbar = child_toolbar(window.hwnd());
         ASSERT_TRUE(IsWindow(toolbar));
         EXPECT_NE(host_procedure, window_procedure(window.hwnd())) << "the window is subclassed";
         EXPECT_EQ(0, GetDlgCtrlID(toolbar)) << "control identifier 0";
-        EXPECT_EQ(GetModuleHandleA(nullptr), reinterpret_cast<HMODULE>(GetWindowLongPtrA(toolbar, GWLP_HINSTANCE)))
+        EXPECT_EQ(record_instance(), reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(toolbar, GWLP_HINSTANCE)))
             << "the host's module instance from its record";
         const auto style = static_cast<DWORD>(GetWindowLongA(toolbar, GWL_STYLE));
         EXPECT_EQ(c.flat ? 0x50000B01u : 0x50000301u, style) << std::hex << style;
@@ -250,6 +255,18 @@ TEST_F(Toolbar, TooladdAppendsButtonsAndSeparatorsInOrder) {
     GetClientRect(toolbar_, &bar);
     EXPECT_GE(bar.bottom, item.bottom) << "the toolbar is as high as its buttons";
     EXPECT_EQ(-4, call("toolopt", window_.record(), 0, -1)) << "three buttons and a separator";
+
+    // Wine's toolbar fits its height to new rows by itself, Windows' only when asked: the request
+    // after the insert is what can be seen here.
+    host::MessageLog log;
+    ASSERT_EQ(0, call("tooladd", window_.record(), 0, 2, 105));
+    std::vector<UINT> asked;
+    for (const auto& message : log.messages()) {
+        if (message.window == toolbar_ && (message.message == TB_INSERTBUTTONA || message.message == TB_AUTOSIZE)) {
+            asked.push_back(message.message);
+        }
+    }
+    EXPECT_EQ((std::vector<UINT>{TB_INSERTBUTTONA, TB_AUTOSIZE}), asked) << "inserted, then asked to fit its buttons";
 }
 
 TEST_F(Toolbar, ToolbarOperationsOnTheButtonAndTheBar) {
@@ -380,6 +397,33 @@ TEST(ToolbarWindows, SecondToolsetTakesOverTheWindowsEntry) {
     EXPECT_EQ(std::vector<int>{2}, command_identifiers(newer)) << "only the newer toolbar is reached";
 }
 
+TEST(ToolbarWindows, EachWindowIdReachesTheToolbarOfItsId) {
+    host::StandInWindow window0({.id = 0});
+    host::StandInWindow window2({.id = 2});
+    ASSERT_EQ(0, call("toolset", window0.record(), 0, 0));
+    ASSERT_EQ(0, call("toolset", window2.record(), 0, 0));
+    HWND toolbar0 = child_toolbar(window0.hwnd());
+    HWND toolbar2 = child_toolbar(window2.hwnd());
+    // A later window of ID 2 without a toolbar of its own still reaches the one its ID holds.
+    host::StandInWindow later2({.id = 2});
+
+    call("tooladd", window0.record(), 0, 0, 10);
+    call("tooladd", window2.record(), 0, 0, 20);
+    call("tooladd", later2.record(), 0, 0, 21);
+    call("tooladd", window2.record(), 0, 0, 22);
+    EXPECT_EQ(std::vector<int>{10}, command_identifiers(toolbar0));
+    EXPECT_EQ((std::vector<int>{20, 21, 22}), command_identifiers(toolbar2));
+    EXPECT_EQ(nullptr, child_toolbar(later2.hwnd()));
+
+    EXPECT_EQ(-1, call("toolopt", window0.record(), 0, -1));
+    EXPECT_EQ(-3, call("toolopt", later2.record(), 0, -1));
+    EXPECT_EQ(0, call("tooldel", window0.record(), 0));
+    EXPECT_EQ(std::vector<int>{}, command_identifiers(toolbar0));
+    EXPECT_EQ((std::vector<int>{20, 21, 22}), command_identifiers(toolbar2)) << "window 2's toolbar untouched";
+    EXPECT_EQ(0, call("toolopt", window2.record(), 21, 1));
+    EXPECT_EQ(0, button_state(toolbar2, 21)) << "disabled through window 2's entry";
+}
+
 TEST(ToolbarWindows, ToolclrStopsAtTheFirstWindowWithoutAToolbar) {
     host::StandInWindow window0({.id = 0});
     host::StandInWindow window1({.id = id_without_toolbar});
@@ -428,6 +472,7 @@ TEST(ToolbarWindows, WindowIdsOutside0To31AreRejected) {
 
 TEST(ObjectTips, AttachATipToHostAndPluginObjects) {
     host::StandInWindow window({.id = 0, .width = 400, .height = 300});
+    window.fields().instance = host::handle_param(record_instance());
     for (int n = 0; n < 64; ++n) window.add_button(std::to_string(n).c_str());
     window.set_position(200, 10);
     HWND bar = reinterpret_cast<HWND>(-call("progbar", window.record(), 64));
@@ -457,6 +502,8 @@ TEST(ObjectTips, AttachATipToHostAndPluginObjects) {
         }
         ASSERT_NE(nullptr, tips);
         EXPECT_EQ(TTS_ALWAYSTIP, GetWindowLongA(tips, GWL_STYLE) & (TTS_ALWAYSTIP | TTS_NOPREFIX | TTS_BALLOON));
+        EXPECT_EQ(record_instance(), reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(tips, GWLP_HINSTANCE)))
+            << "the tooltip window is made with the host's module instance from its record";
         const std::vector<Tool> tools = tools_of(tips);
         ASSERT_EQ(1u, tools.size());
         EXPECT_EQ(static_cast<UINT>(TTF_IDISHWND | TTF_SUBCLASS), tools[0].flags);

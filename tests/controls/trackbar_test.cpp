@@ -19,6 +19,10 @@ using host::call;
 // Entry 127 is never filled in this program.
 constexpr int never_filled = 127;
 
+// A module to put in a window's record as the host's instance, unlike the program's own: the
+// controls are made with the program's, not with the record's.
+HINSTANCE record_instance() { return GetModuleHandleA("kernel32.dll"); }
+
 HWND child_trackbar(HWND parent) { return FindWindowExA(parent, nullptr, TRACKBAR_CLASSA, nullptr); }
 
 struct Range {
@@ -71,6 +75,7 @@ TEST(TrackbarCreation, KindsStyleAndInitialState) {
     const DWORD kinds[] = {0x0100, 0x0104, 0x0108, 0x0102, 0x0106, 0x010A,
                            0x0120, 0x0124, 0x0128, 0x0122, 0x0126, 0x012A};
     host::StandInWindow window({.width = 400, .height = 300});
+    window.fields().instance = host::handle_param(record_instance());
     window.set_position(30, 40);
     window.set_object_size(150, 36);
     for (int kind = 0; kind < 12; ++kind) {
@@ -85,7 +90,8 @@ TEST(TrackbarCreation, KindsStyleAndInitialState) {
         const auto style = static_cast<DWORD>(GetWindowLongA(trackbar, GWL_STYLE));
         EXPECT_EQ(0x50000000u | kinds[kind], style) << std::hex << style;
         EXPECT_EQ(0, GetWindowLongA(trackbar, GWL_EXSTYLE) & ~WS_EX_NOPARENTNOTIFY);
-        EXPECT_EQ(GetModuleHandleA(nullptr), reinterpret_cast<HMODULE>(GetWindowLongPtrA(trackbar, GWLP_HINSTANCE)));
+        EXPECT_EQ(GetModuleHandleA(nullptr), reinterpret_cast<HMODULE>(GetWindowLongPtrA(trackbar, GWLP_HINSTANCE)))
+            << "the host program's module instance";
 
         RECT rect;
         GetWindowRect(trackbar, &rect);
