@@ -107,6 +107,8 @@ Result __stdcall xgrfset(Param p1, Param p2, Param p3, Param) {
     const std::int64_t from_x = sx + part.first_column, from_y = sy + part.first_row;
     const std::int64_t to_x = dx + part.first_column, to_y = dy + part.first_row;
     const Bgr key{settings.key_blue, settings.key_green, settings.key_red};
+    // Windows NT may still hold drawing into either bitmap in its GDI batch: it lands first.
+    GdiFlush();
     // Rows top to bottom, so that in a copy within one bitmap a lower row may read what an upper
     // one wrote. When the two blocks share no byte that order cannot show, and the rows go in the
     // order of their addresses instead (bottom-up storage), which memory serves much faster.

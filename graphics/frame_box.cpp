@@ -42,6 +42,8 @@ Result __stdcall gdbox(Param p1, Param p2, Param p3, Param p4) {
     const Bgr bottom_right = p4 == sunken ? white : p4 == raised ? grey : current;
     const std::int64_t x = window.position_x();
     const std::int64_t y = window.position_y();
+    // Windows NT may still hold drawing into the bitmap in its GDI batch: it lands first.
+    GdiFlush();
     // The columns are written after the rows, so the corners take the columns' colours.
     for (std::int64_t i = 0; i < width; ++i) {
         put_pixel(bitmap, x + i, y, top_left);

@@ -14,6 +14,7 @@
 #include "host/guarded_buffer.h"
 #include "host/host_window.h"
 #include "host/plugin.h"
+#include "tests/graphics/held_drawing.h"
 #include "tests/graphics/pixel_map.h"
 
 namespace {
@@ -126,6 +127,21 @@ TEST(Xgrfset, PaletteModeKeysOnTheFirstComponentAlone) {
         const int index = 3 + x % 8;
         EXPECT_EQ(index == 7 ? 200 : index, *to.at(x, 0)) << "pixel " << x << " of index " << index;
     }
+}
+
+TEST(Xgrfset, DrawingThatGdiStillHoldsLandsBeforeTheCopy) {
+    host::StandInWindow source({.width = 4, .height = 2});
+    host::StandInWindow destination({.width = 4, .height = 2});
+    pixel_map::fill(pixels_of(source), colours.value('.'));
+    pixel_map::fill(pixels_of(destination), colours.value('.'));
+    HeldDrawing held([&] {
+        pixel_map::paint(pixels_of(source), {"AKBC", "DEKF"}, colours);
+        pixel_map::fill(pixels_of(destination), colours.value('I'));
+    });
+    EXPECT_EQ(0, copy_block(source, false, 0, 0, destination, 0, 0, 4, 2));
+    held.finish();
+    EXPECT_EQ(Picture({"AIBC", "DEIF"}), pixel_map::picture_of(pixels_of(destination), colours))
+        << "the sprite drawn into the source before the copy, over the destination's fill drawn before it";
 }
 
 TEST(Xgrfset, RowStridesOfWidthsFiveAndEight) {

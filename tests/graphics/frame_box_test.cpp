@@ -14,6 +14,7 @@
 #include "host/messages.h"
 #include "host/plugin.h"
 #include "host/user.h"
+#include "tests/graphics/held_drawing.h"
 #include "tests/graphics/pixel_map.h"
 
 namespace {
@@ -88,6 +89,16 @@ TEST(Gdbox, WidthFiveBitmapKeepsItsPaddingByte) {
     for (int row = 0; row < 6; ++row) {
         EXPECT_EQ(0x77, pixels.bytes()[row * 16 + 15]) << "padding of stored row " << row;
     }
+}
+
+TEST(Gdbox, DrawingThatGdiStillHoldsLandsBeforeTheFrame) {
+    host::StandInWindow window({.width = 5, .height = 4});
+    prepare(window, 1, 0);
+    HeldDrawing held([&] { PatBlt(window.bitmap_dc(), 0, 0, 5, 4, WHITENESS); });
+    EXPECT_EQ(0, call("gdbox", window.record(), 3, 3, 2));
+    held.finish();
+    EXPECT_EQ(Picture({"wcccw", "wcwcw", "wcccw", "wwwww"}), pixel_map::picture_of(pixels_of(window), colours))
+        << "the frame over the white fill that was drawn before it";
 }
 
 TEST(Gdbox, RejectedCallsWriteAndInvalidateNothing) {
