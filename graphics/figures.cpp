@@ -38,7 +38,7 @@ constexpr int settings_elements = 8;
 
 // Coordinates equal to the client edge are inside; the corners' order is not looked at.
 bool inside_client_area(HWND window) {
-    RECT client;
+    RECT client{};  // a record naming no window gets an empty client area
     GetClientRect(window, &client);
     return settings.left >= client.left && settings.top >= client.top && settings.right <= client.right &&
            settings.bottom <= client.bottom;
