@@ -5,31 +5,15 @@
 namespace host {
 namespace {
 
-constexpr std::size_t page_size = 4096;
-
-int stride_of(int width, int bytes_per_pixel) { return (width * bytes_per_pixel + 3) / 4 * 4; }
 
 }  // namespace
-
-GuardedBuffer::GuardedBuffer(std::size_t size, GuardedEdge edge) : size_(size) {
-    const std::size_t data_pages = (size + page_size - 1) / page_size;
-    allocation_ = VirtualAlloc(nullptr, (data_pages + 1) * page_size, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
-    if (allocation_ == nullptr) throw std::runtime_error("guarded buffer not allocated");
-    auto* base = static_cast<unsigned char*>(allocation_);
-    unsigned char* guard = edge == GuardedEdge::end ? base + data_pages * page_size : base;
-    DWORD old_protection;
-    VirtualProtect(guard, page_size, PAGE_NOACCESS, &old_protection);
-    data_ = edge == GuardedEdge::end ? guard - size : guard + page_size;
-}
-
-GuardedBuffer::~GuardedBuffer() { VirtualFree(allocation_, 0, MEM_RELEASE); }
 
 PixelView::PixelView(const WindowRecord& record)
     : bits_(reinterpret_cast<unsigned char*>(static_cast<std::uintptr_t>(static_cast<std::uint32_t>(record.pixel_bits)))),
       width_(record.bitmap_width),
       height_(record.bitmap_height),
       bytes_per_pixel_(record.palette_mode ? 1 : 3),
-      stride_(stride_of(record.bitmap_width, record.palette_mode ? 1 : 3)) {}
+      stride_(row_stride(record.bitmap_width, record.palette_mode ? 1 : 3)) {}
 
 unsigned char* PixelView::at(int x, int y) const {
     if (x < 0 || x >= width_ || y < 0 || y >= height_) throw std::out_of_range("pixel outside the bitmap");
@@ -52,7 +36,7 @@ void PixelView::set_colour(int x, int y, COLORREF colour) const {
 
 GuardedBitmap::GuardedBitmap(StandInWindow& window, const GuardedBitmapOptions& options)
     : record_(window.fields()),
-      bits_(static_cast<std::size_t>(stride_of(options.width, options.palette ? 1 : 3)) * options.height, options.guard) {
+      bits_(static_cast<std::size_t>(row_stride(options.width, options.palette ? 1 : 3)) * options.height, options.guard) {
     record_.bitmap_width = options.width;
     record_.bitmap_height = options.height;
     record_.palette_mode = options.palette ? 1 : 0;

@@ -1,7 +1,7 @@
-// Pixel bits that lie against an inaccessible page, so that a command which reads or writes one
-// byte outside a bitmap crashes the test: a buffer whose last byte is followed by the page, or
-// whose first byte follows it. A window record describes such bits in place of the window's own
-// bitmap, and a view addresses pixels as the runtime lays them out.
+// Pixel bits that lie against an inaccessible page (host/guarded_memory.h), so that a command
+// which reads or writes one byte outside a bitmap crashes the test. A window record describes
+// such bits in place of the window's own bitmap, and a view addresses pixels as the runtime lays
+// them out.
 #pragma once
 
 #include <windows.h>
@@ -10,31 +10,11 @@
 #include <cstdint>
 #include <span>
 
+#include "host/guarded_memory.h"
 #include "host/host_window.h"
 #include "host/plugin.h"
 
 namespace host {
-
-enum class GuardedEdge {
-    end,    // the page follows the last byte: the top rows of a bottom-up bitmap, and the right end of its top row
-    start,  // the page precedes the first byte: the bottom rows, and the left end of the bottom row
-};
-
-class GuardedBuffer {
-public:
-    GuardedBuffer(std::size_t size, GuardedEdge edge);
-    ~GuardedBuffer();
-    GuardedBuffer(const GuardedBuffer&) = delete;
-    GuardedBuffer& operator=(const GuardedBuffer&) = delete;
-
-    unsigned char* data() const { return data_; }
-    std::size_t size() const { return size_; }
-
-private:
-    void* allocation_ = nullptr;
-    unsigned char* data_ = nullptr;
-    std::size_t size_ = 0;
-};
 
 // The pixel bits a window record describes: pixel (x, y), y from the top, starts at byte
 // (height - 1 - y) x stride + x x bytes per pixel; rows are padded to a multiple of 4 bytes.

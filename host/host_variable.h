@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "host/guarded_memory.h"
 #include "host/plugin.h"
 
 namespace host {
@@ -39,9 +40,8 @@ public:
     // A string buffer of capacity_bytes (a multiple of 4) holding text.
     static GuardedVariable string(std::string_view text, int capacity_bytes);
 
-    GuardedVariable(GuardedVariable&& other) noexcept;
+    GuardedVariable(GuardedVariable&& other) noexcept = default;
     GuardedVariable& operator=(GuardedVariable&&) = delete;
-    ~GuardedVariable();
 
     Param record() const { return address_param(&record_); }
     VariableRecord& fields() { return record_; }
@@ -56,9 +56,7 @@ private:
     GuardedVariable(int capacity_bytes, std::uint16_t type);
 
     VariableRecord record_{};
-    void* allocation_ = nullptr;
-    unsigned char* data_ = nullptr;
-    int capacity_bytes_ = 0;
+    GuardedBuffer buffer_;
 };
 
 }  // namespace host

@@ -112,10 +112,7 @@ StandInWindow::~StandInWindow() {
     DeleteDC(memory_dc_);
 }
 
-int StandInWindow::stride() const {
-    const int bytes_per_pixel = record_.palette_mode ? 1 : 3;
-    return (record_.bitmap_width * bytes_per_pixel + 3) / 4 * 4;
-}
+int StandInWindow::stride() const { return row_stride(record_.bitmap_width, record_.palette_mode ? 1 : 3); }
 
 int StandInWindow::add_object(const char* class_name, const char* text, DWORD style, DWORD ex_style,
                               std::int32_t mode) {

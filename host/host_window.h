@@ -59,6 +59,9 @@ constexpr std::int32_t pass_through_value(int offset) { return 0x5A000000 + offs
 inline constexpr std::int32_t button_object_mode = 1;
 inline constexpr std::int32_t input_object_mode = 2;
 
+// Bytes of one bitmap row: width x bytes per pixel, rounded up to a multiple of 4.
+constexpr int row_stride(int width, int bytes_per_pixel) { return (width * bytes_per_pixel + 3) / 4 * 4; }
+
 struct WindowOptions {
     int id = 0;
     int width = 320;   // client and bitmap size
