@@ -51,16 +51,15 @@ bool InstallSubclass(HWND window, Param slot_number) {
     SubclassSlot& slot = subclass_table[slot_number];
     if (slot.window == window) return true;
 
-    auto current = reinterpret_cast<WNDPROC>(GetWindowLongA(window, GWL_WNDPROC));
-    const WNDPROC carried = property_procedure(window);
-    if (current == SharedWindowProc || carried != nullptr) {
-        // Subclassed before, under a slot a newer window has since taken. SharedWindowProc is in
-        // the window's chain already, maybe behind procedures installed after it: putting it in
-        // front again would make it chain to itself and recurse forever, so take back the
-        // procedure the window carries.
+    // A window carrying our property was subclassed before, under a slot a newer window has since
+    // taken. SharedWindowProc is in its chain already, maybe behind procedures installed after it:
+    // putting it in front again would make it chain to itself and recurse forever, so take back
+    // the procedure the window carries.
+    if (const WNDPROC carried = property_procedure(window)) {
         slot = {window, carried};
         return true;
     }
+    const auto current = reinterpret_cast<WNDPROC>(GetWindowLongA(window, GWL_WNDPROC));
     if (SetWindowLongA(window, GWL_WNDPROC, reinterpret_cast<LONG>(SharedWindowProc)) == 0) return false;
     SetPropA(window, previous_procedure_property, reinterpret_cast<HANDLE>(current));
     slot = {window, current};
