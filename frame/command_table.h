@@ -2,77 +2,91 @@
 //
 // Every name listed here is a command of the DLL, exported as "_name@16" (stdcall, four 32-bit
 // parameters). The module-definition file is generated from this list at build time, and the
-// export test reads the same list, so a command exists exactly when it has a line here.
-// List only commands that are built.
+// export test, the script declaration header and the command reference read the same list, so a
+// command exists exactly when it has a line here. List only commands that are built.
+//
+// X(name, result, p1, p2, p3, p4)
+//   result: status  0 for success, -1 for a rejected call
+//           value   -v hands the value v back to the script (counts, positions, codes, events);
+//                   the command's description says whether -1 may also mean a rejected call
+//           handle  -handle of the control or object the command made or found; -1 rejected
+//           error   0 for success, 3 (the runtime's "parameter out of range"); some also -1
+//   p1..p4: integer   a 32-bit number (colours as COLORREF, flags, object numbers)
+//           string    the address of a NUL-terminated string the command reads
+//           window    the address of the host's record of the calling window (HostWindow)
+//           variable  the address of a variable record (HostVariable)
+//           buffer    the bare address of a script buffer that the command reads or writes
+//           hwnd      a window handle passed as a number
+//           unused    ignored by the command
 #pragma once
 
 #define CISWWRA_COMMANDS(X) \
-    /* version */           \
-    X(koexver)              \
-    /* latched events */    \
-    X(toolcmd)              \
-    X(taskcmd)              \
-    /* status bar */        \
-    X(stsbar)               \
-    X(stscell)              \
-    X(stsclr)               \
-    X(stscolor)             \
-    X(stsicon)              \
-    X(stsinf)               \
+    /* version */ \
+    X(koexver, status, unused, unused, unused, unused) \
+    /* latched events */ \
+    X(toolcmd, value, unused, unused, unused, unused) \
+    X(taskcmd, value, unused, unused, unused, unused) \
+    /* status bar */ \
+    X(stsbar, handle, window, integer, integer, unused) \
+    X(stscell, status, variable, integer, unused, unused) \
+    X(stsclr, status, unused, unused, unused, unused) \
+    X(stscolor, status, hwnd, integer, integer, integer) \
+    X(stsicon, status, window, integer, unused, unused) \
+    X(stsinf, status, integer, string, unused, unused) \
     /* toolbar and tooltips */ \
-    X(toolset)              \
-    X(tooladd)              \
-    X(tooldel)              \
-    X(toolopt)              \
-    X(toolclr)              \
-    X(tooltip)              \
-    X(objtips)              \
-    /* trackbar */          \
-    X(trackbar)             \
-    X(trackget)             \
-    X(trackpos)             \
-    X(trackrng)             \
-    X(trackopt)             \
+    X(toolset, status, window, integer, integer, unused) \
+    X(tooladd, status, window, unused, integer, integer) \
+    X(tooldel, status, window, integer, unused, unused) \
+    X(toolopt, value, window, integer, integer, unused) \
+    X(toolclr, status, unused, unused, unused, unused) \
+    X(tooltip, status, window, string, integer, unused) \
+    X(objtips, status, window, string, integer, unused) \
+    /* trackbar */ \
+    X(trackbar, handle, window, integer, integer, unused) \
+    X(trackget, value, integer, unused, unused, unused) \
+    X(trackpos, value, integer, integer, unused, unused) \
+    X(trackrng, status, integer, integer, integer, integer) \
+    X(trackopt, status, integer, integer, integer, unused) \
     /* progress bar and spin control */ \
-    X(progbar)              \
-    X(progcol)              \
-    X(progst)               \
-    X(spinctl)              \
-    X(spinrng)              \
-    /* menus */             \
-    X(menuset)              \
-    X(menuadd)              \
-    X(menudsp)              \
-    X(menudel)              \
-    X(menusel)              \
-    X(menuchk)              \
-    X(menuopt)              \
-    X(menupop)              \
-    X(menubmp)              \
-    X(popsmenu)             \
-    /* tray icon */         \
-    X(tasktry)              \
-    X(taskclr)              \
-    X(taskopt)              \
-    /* figure drawing */    \
-    X(gfbox)                \
-    X(gfcircle)             \
-    X(gfinit)               \
-    X(gfline)               \
-    X(gfpaint)              \
-    X(gfrndbox)             \
-    /* frame box */         \
-    X(gdbox)                \
+    X(progbar, handle, window, integer, integer, unused) \
+    X(progcol, status, unused, integer, integer, integer) \
+    X(progst, status, unused, integer, unused, unused) \
+    X(spinctl, handle, window, integer, integer, integer) \
+    X(spinrng, status, integer, integer, integer, unused) \
+    /* menus */ \
+    X(menuset, status, window, integer, unused, unused) \
+    X(menuadd, status, unused, string, integer, integer) \
+    X(menudsp, status, window, unused, unused, unused) \
+    X(menudel, status, integer, integer, unused, unused) \
+    X(menusel, status, integer, unused, unused, unused) \
+    X(menuchk, status, integer, integer, integer, unused) \
+    X(menuopt, status, integer, integer, integer, unused) \
+    X(menupop, status, variable, hwnd, integer, unused) \
+    X(menubmp, status, unused, string, integer, integer) \
+    X(popsmenu, status, variable, hwnd, unused, unused) \
+    /* tray icon */ \
+    X(tasktry, status, window, string, unused, unused) \
+    X(taskclr, status, unused, unused, unused, unused) \
+    X(taskopt, value, integer, unused, unused, unused) \
+    /* figure drawing */ \
+    X(gfbox, error, window, integer, integer, integer) \
+    X(gfcircle, error, window, integer, integer, integer) \
+    X(gfinit, status, variable, integer, integer, unused) \
+    X(gfline, error, window, unused, unused, unused) \
+    X(gfpaint, status, window, integer, integer, unused) \
+    X(gfrndbox, error, window, integer, integer, integer) \
+    /* frame box */ \
+    X(gdbox, status, window, integer, integer, integer) \
     /* colour-keyed copy */ \
-    X(xgrfcol)              \
-    X(xgrfpos)              \
-    X(xgrfset)              \
-    /* date and time */     \
-    X(exdate)               \
-    X(julius)               \
-    X(psdate)               \
-    X(pstime)               \
-    X(youbi)                \
-    /* text utilities */    \
-    X(getchr)               \
-    X(strcase)
+    X(xgrfcol, error, window, integer, integer, integer) \
+    X(xgrfpos, error, integer, integer, unused, unused) \
+    X(xgrfset, error, window, integer, integer, unused) \
+    /* date and time */ \
+    X(exdate, value, integer, integer, unused, unused) \
+    X(julius, value, integer, integer, integer, unused) \
+    X(psdate, status, integer, integer, integer, unused) \
+    X(pstime, status, integer, integer, integer, unused) \
+    X(youbi, value, integer, integer, integer, unused) \
+    /* text utilities */ \
+    X(getchr, status, buffer, integer, unused, unused) \
+    X(strcase, status, buffer, integer, unused, unused)

@@ -117,7 +117,7 @@ private:
 }  // namespace ciswwra
 
 // Declarations of all commands, from the command table.
-#define CISWWRA_DECLARE_COMMAND(name) \
+#define CISWWRA_DECLARE_COMMAND(name, result, kind1, kind2, kind3, kind4) \
     extern "C" ciswwra::Result __stdcall name(ciswwra::Param p1, ciswwra::Param p2, ciswwra::Param p3, ciswwra::Param p4);
 CISWWRA_COMMANDS(CISWWRA_DECLARE_COMMAND)
 #undef CISWWRA_DECLARE_COMMAND

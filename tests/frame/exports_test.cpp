@@ -16,7 +16,7 @@ namespace {
 
 std::vector<std::string> decorated_command_names() {
     std::vector<std::string> names;
-#define CISWWRA_NAME(name) names.push_back("_" #name "@16");
+#define CISWWRA_NAME(name, ...) names.push_back("_" #name "@16");
     CISWWRA_COMMANDS(CISWWRA_NAME)
 #undef CISWWRA_NAME
     return names;
