@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "frame/hspdllh4.h"
+#include "frame/script_text.h"
 #include "frame/window_subclass.h"
 
 using namespace ciswwra;
@@ -25,20 +26,6 @@ static_assert(sizeof(APPBARDATA) == 36);
 constexpr Param auto_hide_query = 0;
 constexpr Param always_on_top_query = 1;
 
-// Copies as much of the text as fits the field with its NUL, leaving out a double-byte character
-// that would not fit whole rather than cutting it in two.
-void copy_tip(char* field, const char* text) {
-    std::size_t length = 0;
-    for (;;) {
-        if (text[length] == '\0') break;
-        const std::size_t width = IsDBCSLeadByte(static_cast<BYTE>(text[length])) && text[length + 1] != '\0' ? 2 : 1;
-        if (length + width > tip_field_bytes - 1) break;
-        length += width;
-    }
-    std::memcpy(field, text, length);
-    field[length] = '\0';
-}
-
 }  // namespace
 
 // p1 window, p2 tip text: the host's icon in the notification area, its events sent to the window.
@@ -53,7 +40,7 @@ Result __stdcall tasktry(Param p1, Param p2, Param, Param) {
     record.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
     record.uCallbackMessage = tray_callback_message;
     record.hIcon = static_cast<HICON>(LoadImageA(window.instance(), "HSP2", IMAGE_ICON, 16, 16, 0));
-    copy_tip(record.szTip, address_in<const char>(p2));
+    copy_text_within(record.szTip, tip_field_bytes, address_in<const char>(p2));
     Shell_NotifyIconA(NIM_ADD, &record);
     return succeeded;
 }
