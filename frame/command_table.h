@@ -22,7 +22,7 @@
 
 #define CISWWRA_COMMANDS(X) \
     /* version */ \
-    X(koexver, status, unused, unused, unused, unused) \
+    X(koexver, value, unused, unused, unused, unused) \
     /* latched events */ \
     X(toolcmd, value, unused, unused, unused, unused) \
     X(taskcmd, value, unused, unused, unused, unused) \
