@@ -12,7 +12,10 @@
 #   p2 string    $04  the runtime passes a copy of the script's string
 #   p4 buffer    $10  the runtime's result-string buffer refstr, read by the script after the call
 #   everything else is an integer. A kind the bits cannot carry (a buffer or string in p2..p4 beyond
-#   the above) is declared as an integer, and its description must say so in a "choice:" line.
+#   the above) is declared as an integer, which the script fills with varptr(...).
+# The description says how the script passes such a parameter in a "choice:" line, and likewise
+# for refstr in p4 and for a string in p1 (which must be a variable, not a literal); a "choice:"
+# line anywhere else is a fault, so descriptions follow the table when its kinds change.
 #
 # A command of the table without a description in either language fails the run; descriptions of
 # commands that are not (yet) in the table are left out.
@@ -220,10 +223,27 @@ foreach(name IN LISTS commands)
                 list(APPEND faults "${name} (${language}) lacks a line for p${position}")
             endif()
         endforeach()
-        if(mismatch_${name} AND NOT DEFINED doc_${language}_${name}_choice)
-            list(APPEND faults "${name} (${language}): its ${kind2_${name}}/${kind3_${name}}/${kind4_${name}} "
-                               "parameters are declared as integers, which needs a \"choice:\" line")
+        # A declaration needs a word to the script writer where a kind has no type bit (declared as
+        # a number), where p4 becomes refstr, and where a string in p1 must be a variable.
+        set(needs_choice ${mismatch_${name}})
+        if(give4_${name} STREQUAL "runtime" OR kind1_${name} STREQUAL "string")
+            set(needs_choice TRUE)
         endif()
+        if(needs_choice AND NOT DEFINED doc_${language}_${name}_choice)
+            list(APPEND faults "${name} (${language}): its declaration needs a \"choice:\" line saying how the "
+                               "script passes its ${kind1_${name}}/${kind2_${name}}/${kind3_${name}}/${kind4_${name}} parameters")
+        elseif(NOT needs_choice AND DEFINED doc_${language}_${name}_choice)
+            list(APPEND faults "${name} (${language}): \"choice:\" describes a declaration that needs no choice")
+        endif()
+        # A parameter declared as a number in place of an address says how the script gets it.
+        foreach(position 2 3 4)
+            set(text "${doc_${language}_${name}_p${position}}")
+            if(give${position}_${name} STREQUAL "mismatch" AND NOT text MATCHES "varptr\\(")
+                list(APPEND faults "${name} (${language}): p${position} is declared as a number; say that the script passes varptr(...)")
+            elseif(NOT give${position}_${name} STREQUAL "mismatch" AND text MATCHES "varptr\\(")
+                list(APPEND faults "${name} (${language}): p${position} mentions varptr but is declared as ${give${position}_${name}}")
+            endif()
+        endforeach()
     endforeach()
 endforeach()
 if(faults)
