@@ -193,7 +193,8 @@ Result __stdcall exobjsel(Param, Param p2, Param, Param) {
     constexpr Param focus_query = -1;
     if (p2 == focus_query) {
         HWND focus = GetFocus();
-        if (focus == nullptr) return succeeded;  // no focus is not an entry never filled
+        // With no focus anywhere, an entry never filled (0) must not count as the focused control.
+        if (focus == nullptr) return succeeded;
         for (Param n = first_plugin_object; n <= last_plugin_object; ++n) {
             if (plugin_object(n) == focus) return hand_back(n - first_plugin_object);
         }

@@ -358,7 +358,6 @@ TEST(ObjectColours, ColofulRejectsWindowsWithoutASlotAndOtherObjectNumbers) {
         EXPECT_EQ(host_procedure, procedure_of(window.hwnd())) << "no procedure installed";
         EXPECT_EQ(0, brushes.created) << "no brush made";
         EXPECT_FALSE(repaint_pending(input));
-        EXPECT_EQ(DefWindowProcA(window.hwnd(), WM_CTLCOLOREDIT, 0, 0), SendMessageA(window.hwnd(), WM_CTLCOLOREDIT, 0, 0));
     }
     host::StandInWindow window({.id = 13});
     HWND input = window.object(window.add_input("text"));

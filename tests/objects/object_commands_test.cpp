@@ -387,8 +387,10 @@ TEST_F(ObjectCommands, BtnoutClipsToItsOwnSizeAndSetsTheExtendedStyle) {
         EXPECT_TRUE(EqualRgn(clip, c.expected) || same_region(clip, c.expected));
         DeleteObject(clip);
         DeleteObject(c.expected);
-        EXPECT_EQ(0x3u, ex_style_of(c.control) & 0x3u) << std::hex << "got 0x" << ex_style_of(c.control);
-        EXPECT_EQ(0u, ex_style_of(c.control) & WS_EX_CLIENTEDGE) << "the extended style is replaced";
+        // 0x0B asked for; the system keeps the topmost bit of a child to itself and adds the window
+        // edge that goes with the modal frame.
+        EXPECT_EQ(0x3u, ex_style_of(c.control) & ~static_cast<DWORD>(WS_EX_WINDOWEDGE | WS_EX_TOPMOST))
+            << std::hex << "got 0x" << ex_style_of(c.control) << ": replaced, the input's client edge gone";
         EXPECT_EQ(1u, regions.created.size());
         EXPECT_TRUE(regions.deleted.empty()) << "the window owns its region";
     }
