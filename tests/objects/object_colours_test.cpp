@@ -367,6 +367,26 @@ TEST(ObjectColours, ColofulRejectsWindowsWithoutASlotAndOtherObjectNumbers) {
         << "the rejected calls left slot 13 as it was";
 }
 
+TEST(ObjectColours, ColofulOnAnEmptyHostSlotRepaintsNoWindow) {
+    host::StandInWindow window({.id = 14});
+    host::StandInWindow other({.x = 600, .y = 300});
+    constexpr int empty_slot = 9;
+    ASSERT_EQ(0, window.fields().objects[empty_slot]);
+    UpdateWindow(window.hwnd());
+    UpdateWindow(other.hwnd());
+    ASSERT_EQ(0, call("objcolor", 0, 0, 0, 0));
+
+    EXPECT_EQ(0, coloful(window, empty_slot, red)) << "the normal result";
+    EXPECT_FALSE(repaint_pending(window.hwnd())) << "no window is invalidated for a handle of 0";
+    EXPECT_FALSE(repaint_pending(other.hwnd()));
+    EXPECT_TRUE(not_coloured(ask_colours(window.hwnd(), WM_CTLCOLOREDIT, nullptr)))
+        << "the entry holds a brush but no control: no message is answered with it";
+
+    HWND input = window.object(window.add_input("later"));
+    ASSERT_EQ(0, coloful(window, 0, blue));
+    EXPECT_TRUE(coloured(ask_colours(window.hwnd(), WM_CTLCOLOREDIT, input), blue, black));
+}
+
 TEST(ObjectColours, RefusedProcedureMakesNoBrushAndLeavesTheSlot) {
     host::StandInWindow refused({.id = 8});
     refused.add_input("text");
