@@ -68,6 +68,21 @@
     X(tasktry, status, window, string, unused, unused) \
     X(taskclr, status, unused, unused, unused, unused) \
     X(taskopt, value, integer, unused, unused, unused) \
+    /* object commands */ \
+    X(btnable, status, window, integer, integer, unused) \
+    X(btngo, status, window, integer, unused, unused) \
+    X(btnout, status, window, integer, integer, unused) \
+    X(btntext, status, window, string, integer, unused) \
+    X(destroy, status, integer, unused, unused, unused) \
+    X(exfree, status, window, integer, unused, unused) \
+    X(exmove, status, window, integer, integer, integer) \
+    X(exobjsel, value, unused, integer, unused, unused) \
+    X(exojsize, status, window, integer, integer, integer) \
+    X(exscset, status, window, integer, integer, unused) \
+    X(inpswd, status, window, integer, unused, unused) \
+    /* object colours */ \
+    X(coloful, status, window, integer, integer, unused) \
+    X(objcolor, error, unused, integer, integer, integer) \
     /* figure drawing */ \
     X(gfbox, error, window, integer, integer, integer) \
     X(gfcircle, error, window, integer, integer, integer) \

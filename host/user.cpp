@@ -54,6 +54,12 @@ void send_mouse(POINT screen_point, std::initializer_list<DWORD> button_flags) {
 
 }  // namespace
 
+void synthesise_mouse(POINT screen_point, std::initializer_list<DWORD> button_flags) {
+    std::vector<INPUT> inputs{mouse_input(screen_point, MOUSEEVENTF_MOVE)};
+    for (DWORD flags : button_flags) inputs.push_back(mouse_input(screen_point, flags));
+    SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+}
+
 void synthesise_click(POINT screen_point, bool right_button) {
     if (right_button) {
         send_mouse(screen_point, {MOUSEEVENTF_RIGHTDOWN, MOUSEEVENTF_RIGHTUP});

@@ -18,6 +18,9 @@ void click_at(HWND control, POINT client_point);
 void synthesise_keys(std::initializer_list<WORD> virtual_keys);  // each pressed and released in turn
 void synthesise_click(POINT screen_point, bool right_button = false);
 void synthesise_double_click(POINT screen_point);
+// The mouse moved to a point, then the buttons (MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP ...), without
+// pumping: for use inside a modal loop that takes the mouse messages itself (the system's move loop).
+void synthesise_mouse(POINT screen_point, std::initializer_list<DWORD> button_flags = {});
 
 // Resizes a top-level window's client area; the window receives WM_SIZE.
 void resize_client(HWND window, int width, int height);
