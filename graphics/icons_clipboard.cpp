@@ -66,14 +66,13 @@ ClipboardImageSize paste_clipboard_bitmap(const HostWindow& window) {
         const auto bitmap = static_cast<HBITMAP>(GetClipboardData(CF_BITMAP));
         if (bitmap != nullptr) {
             const unique_hdc memory(CreateCompatibleDC(window.bitmap_dc()));
-            const HGDIOBJ previous = SelectObject(memory.get(), bitmap);
+            // The clipboard keeps its bitmap: it leaves the context before the context goes.
+            const unique_select_object select_bitmap(memory.get(), bitmap);
             BITMAP size{};
-            if (previous != nullptr && previous != HGDI_ERROR && GetObjectA(bitmap, sizeof size, &size) != 0) {
+            if (GetCurrentObject(memory.get(), OBJ_BITMAP) == bitmap && GetObjectA(bitmap, sizeof size, &size) != 0) {
                 pasted = {size.bmWidth, size.bmHeight};
                 BitBlt(window.bitmap_dc(), 0, 0, size.bmWidth, size.bmHeight, memory.get(), 0, 0, SRCCOPY);
             }
-            // The clipboard keeps its bitmap: it leaves the context before the context goes.
-            if (previous != nullptr && previous != HGDI_ERROR) SelectObject(memory.get(), previous);
         }
         CloseClipboard();
     }
@@ -219,11 +218,8 @@ Result __stdcall deskcapt(Param p1, Param, Param, Param) {
     const HostWindow window(p1);
     const int width = GetSystemMetrics(SM_CXFULLSCREEN);
     const int height = GetSystemMetrics(SM_CYFULLSCREEN);
-    const HWND desktop = GetDesktopWindow();
-    if (const HDC screen = GetWindowDC(desktop)) {
-        BitBlt(window.bitmap_dc(), 0, 0, width, height, screen, 0, 0, SRCCOPY);
-        ReleaseDC(desktop, screen);
-    }
+    const unique_whole_window_dc screen(GetDesktopWindow());
+    BitBlt(window.bitmap_dc(), 0, 0, width, height, screen.get(), 0, 0, SRCCOPY);
     repaint_whole_client_area(window.window());
     return succeeded;
 }

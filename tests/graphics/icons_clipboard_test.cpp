@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <set>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -511,9 +512,13 @@ TEST_F(Clipboard, PutclipPutsTheRectanglePlainOrStretched) {
         SCOPED_TRACE(c.what);
         empty_clipboard();
         ASSERT_EQ(0, call("clippos", 10, 20, 30, 15));
+        GdiObjectCount count;
+        ASSERT_TRUE(count.active());
         const Repaint repaint = repaint_after(source_.hwnd(), [&] {
             EXPECT_EQ(0, call("putclip", source_.record(), c.width, c.height));
         });
+        EXPECT_EQ(0, count.dcs_alive) << "the memory context deleted";
+        EXPECT_EQ(1u, count.bitmaps_alive.size()) << "the one bitmap, handed to the clipboard";
         const host::Image image = clipboard_image();
         EXPECT_EQ(c.width, image.width);
         EXPECT_EQ(c.height, image.height);
@@ -555,6 +560,60 @@ TEST_F(Clipboard, AnEmptyClipboardPastesNothingButStillRepaints) {
     ASSERT_TRUE(repaint.pending);
     EXPECT_TRUE(whole_client_area(target_.hwnd(), repaint.area));
     EXPECT_EQ((std::vector<std::int32_t>{0, 0}), clipsize()) << "no bitmap found: 0 x 0";
+}
+
+// The clipboard held open by another thread, as by another program, until release().
+class BusyClipboard {
+public:
+    BusyClipboard()
+        : holder_([this] {
+              opened_ = OpenClipboard(nullptr) != FALSE;
+              SetEvent(opened_event_);
+              WaitForSingleObject(release_event_, 5000);
+              if (opened_) CloseClipboard();
+          }) {
+        WaitForSingleObject(opened_event_, 5000);
+    }
+    ~BusyClipboard() {
+        SetEvent(release_event_);
+        holder_.join();
+        CloseHandle(opened_event_);
+        CloseHandle(release_event_);
+    }
+    bool opened() const { return opened_; }
+
+private:
+    HANDLE opened_event_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    HANDLE release_event_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    bool opened_ = false;
+    std::thread holder_;
+};
+
+TEST_F(Clipboard, ABusyClipboardTakesNothingAndGivesNothing) {
+    put_test_bitmap(20, 10, RGB(0, 0, 255));
+    ASSERT_EQ(0, call("getclip", target_.record()));
+    ASSERT_EQ((std::vector<std::int32_t>{20, 10}), clipsize());
+    const DWORD sequence = GetClipboardSequenceNumber();
+    {
+        const BusyClipboard busy;
+        ASSERT_TRUE(busy.opened());
+
+        paint_pattern(target_);
+        const Repaint repaint = repaint_after(target_.hwnd(), [&] { EXPECT_EQ(0, call("getclip", target_.record())); });
+        EXPECT_EQ(0, changed_pixels(target_)) << "nothing pasted";
+        EXPECT_TRUE(repaint.pending) << "repainted all the same";
+        EXPECT_EQ((std::vector<std::int32_t>{0, 0}), clipsize());
+
+        GdiObjectCount count;
+        ASSERT_TRUE(count.active());
+        ASSERT_EQ(0, call("clippos", 10, 20, 30, 15));
+        EXPECT_EQ(0, call("putclip", source_.record(), 30, 15));
+        EXPECT_EQ(1, count.bitmaps_created);
+        EXPECT_TRUE(count.bitmaps_alive.empty()) << "the bitmap the clipboard did not take is deleted";
+        EXPECT_EQ(0, count.dcs_alive);
+    }
+    EXPECT_EQ(sequence, GetClipboardSequenceNumber()) << "the clipboard was not changed";
+    EXPECT_EQ(20, clipboard_image().width);
 }
 
 TEST_F(Clipboard, ABitmapHeldInAnotherDeviceContextIsNotPasted) {
