@@ -54,6 +54,10 @@ const std::string& five_icons_path() {
     static const std::string path = program_folder() + "five_icons.dll";
     return path;
 }
+const std::string& missing_path() {
+    static const std::string path = program_folder() + "no_such_file.dll";
+    return path;
+}
 const std::string& plugin_path() {
     static const std::string path = host::Plugin::instance().path();
     return path;
@@ -247,7 +251,6 @@ TEST(Geticon, TakesAllIconsOrOneByIndexIntoTheRoomTheVariableHas) {
 }
 
 TEST(Geticon, AFileWithoutIconsGivesMinusOneAndKeepsTheData) {
-    const std::string missing = program_folder() + "no_such_file.dll";
     const struct {
         const char* what;
         const char* file;
@@ -255,7 +258,7 @@ TEST(Geticon, AFileWithoutIconsGivesMinusOneAndKeepsTheData) {
     } cases[] = {
         {"a library without icons", plugin_path().c_str(), -1},
         {"a library without icons, one index", plugin_path().c_str(), 0},
-        {"no such file", missing.c_str(), -1},
+        {"no such file", missing_path().c_str(), -1},
         {"no file name", nullptr, -1},
     };
     for (const auto& c : cases) {
@@ -364,7 +367,6 @@ TEST_F(IconDrawing, DspiconDrawsTheFilesFirstIconAtTheCurrentPositionAndReleases
 }
 
 TEST_F(IconDrawing, DspiconWithoutANameOrWithoutAnIcon) {
-    const std::string missing = program_folder() + "no_such_file.dll";
     const struct {
         const char* what;
         const char* file;
@@ -372,7 +374,7 @@ TEST_F(IconDrawing, DspiconWithoutANameOrWithoutAnIcon) {
     } cases[] = {
         {"no file name", nullptr, -1},
         {"a library without icons", plugin_path().c_str(), 0},
-        {"no such file", missing.c_str(), 0},
+        {"no such file", missing_path().c_str(), 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -408,11 +410,12 @@ private:
 host::Image screen_copy() { return host::capture_window(GetDesktopWindow()); }
 
 TEST(DesktopCapture, TheBitmapIsAPlainCopyOfTheScreen) {
-    const PatternOnScreen on_screen;
     host::StandInWindow target({.width = 320, .height = 240, .x = 600, .y = 420, .title = "target"});
     fill(target, RGB(1, 2, 3));
     target.redraw();
-    host::pump_messages();
+    // Shown last and in front, so that nothing on the screen is still to be repainted.
+    const PatternOnScreen on_screen;
+    host::pump_for(100);
 
     const Repaint repaint = repaint_after(target.hwnd(), [&] { EXPECT_EQ(0, call("deskcapt", target.record())); });
     const host::Image screen = screen_copy();  // before anything repaints
