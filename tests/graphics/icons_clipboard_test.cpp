@@ -214,18 +214,20 @@ private:
 // geticon
 
 TEST(Geticon, TakesAllIconsOrOneByIndexIntoTheRoomTheVariableHas) {
+    // Per element: the fixture icon it shows, or one of these.
+    constexpr int no_icon = -2, left_as_it_was = -3;
     const struct {
         const char* what;
         int index;
         int elements;
-        std::vector<int> expected;  // fixture icon per element; -2 for a 0 handle, -3 untouched
+        std::vector<int> expected;
     } cases[] = {
         {"all, exactly room for them", -1, 5, {0, 1, 2, 3, 4}},
-        {"all, room to spare", -1, 7, {0, 1, 2, 3, 4, -3, -3}},
+        {"all, room to spare", -1, 7, {0, 1, 2, 3, 4, left_as_it_was, left_as_it_was}},
         {"all, room for three", -1, 3, {0, 1, 2}},
-        {"the third", 2, 4, {2, -3, -3, -3}},
+        {"the third", 2, 4, {2, left_as_it_was, left_as_it_was, left_as_it_was}},
         {"the first", 0, 1, {0}},
-        {"beyond the last", 7, 2, {-2, -3}},
+        {"beyond the last", 7, 2, {no_icon, left_as_it_was}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -238,9 +240,9 @@ TEST(Geticon, TakesAllIconsOrOneByIndexIntoTheRoomTheVariableHas) {
         EXPECT_EQ(2, icons.fields().mode);
         for (int i = 0; i < c.elements; ++i) {
             const std::int32_t element = icons.ints()[i];
-            if (c.expected[i] == -3) {
+            if (c.expected[i] == left_as_it_was) {
                 EXPECT_EQ(untouched, element) << "element " << i << " left as it was";
-            } else if (c.expected[i] == -2) {
+            } else if (c.expected[i] == no_icon) {
                 EXPECT_EQ(0, element) << "element " << i << ": no icon of that index";
             } else {
                 EXPECT_EQ(c.expected[i], fixture_icon_shown(icon_from(element))) << "the icon in element " << i;
