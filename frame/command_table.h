@@ -96,6 +96,17 @@
     X(xgrfcol, error, window, integer, integer, integer) \
     X(xgrfpos, error, integer, integer, unused, unused) \
     X(xgrfset, error, window, integer, integer, unused) \
+    /* icons, capture and clipboard images */ \
+    X(captmode, handle, window, integer, integer, unused) \
+    X(clippos, status, integer, integer, integer, integer) \
+    X(clipsize, status, variable, unused, unused, unused) \
+    X(deskcapt, status, window, unused, unused, unused) \
+    X(dspicon, status, window, string, unused, unused) \
+    X(getclip, status, window, unused, unused, unused) \
+    X(geticon, value, variable, string, integer, unused) \
+    X(icondraw, status, window, integer, integer, integer) \
+    X(imgobj, status, window, integer, unused, unused) \
+    X(putclip, status, window, integer, integer, unused) \
     /* date and time */ \
     X(exdate, value, integer, integer, unused, unused) \
     X(julius, value, integer, integer, integer, unused) \

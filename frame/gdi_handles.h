@@ -60,6 +60,23 @@ private:
     HDC dc_;
 };
 
+// The device context of a whole window, its frame included, obtained with GetWindowDC and given
+// back with ReleaseDC.
+class unique_whole_window_dc {
+public:
+    explicit unique_whole_window_dc(HWND window) : window_(window), dc_(GetWindowDC(window)) {}
+    unique_whole_window_dc(const unique_whole_window_dc&) = delete;
+    unique_whole_window_dc& operator=(const unique_whole_window_dc&) = delete;
+    ~unique_whole_window_dc() {
+        if (dc_ != nullptr) ReleaseDC(window_, dc_);
+    }
+    HDC get() const { return dc_; }
+
+private:
+    HWND window_;
+    HDC dc_;
+};
+
 // Selects an object into a device context and selects the previous one back at scope end.
 class unique_select_object {
 public:
