@@ -81,6 +81,14 @@
     X(xgrfcol, error, window, integer, integer, integer) \
     X(xgrfpos, error, integer, integer, unused, unused) \
     X(xgrfset, error, window, integer, integer, unused) \
+    /* dialogs and help */ \
+    X(exabout, value, string, string, integer, unused) \
+    X(fontdlg, status, window, integer, unused, unused) \
+    X(fontinfo, status, variable, unused, unused, buffer) \
+    X(fprodlg, status, window, string, unused, unused) \
+    X(helpset, status, string, unused, unused, unused) \
+    X(helpword, status, window, string, integer, unused) \
+    X(selfoldlg, status, window, string, integer, buffer) \
     /* date and time */ \
     X(exdate, value, integer, integer, unused, unused) \
     X(julius, value, integer, integer, integer, unused) \
