@@ -95,6 +95,13 @@
     X(psdate, status, integer, integer, integer, unused) \
     X(pstime, status, integer, integer, integer, unused) \
     X(youbi, value, integer, integer, integer, unused) \
+    /* archive commands */ \
+    X(kolha, value, window, string, unused, unused) \
+    X(kolhabuf, value, variable, unused, unused, unused) \
+    X(kolhacfg, value, window, unused, unused, unused) \
+    X(kolhack, value, unused, string, unused, unused) \
+    X(kolhact, value, unused, string, unused, unused) \
+    X(kolhaver, value, unused, unused, unused, unused) \
     /* text utilities */ \
     X(getchr, status, buffer, integer, unused, unused) \
     X(strcase, status, buffer, integer, unused, unused)
