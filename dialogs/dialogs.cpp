@@ -5,7 +5,6 @@
 #include <shellapi.h>
 #include <shlobj.h>
 
-#include <cstddef>
 #include <cstring>
 
 #include "frame/hspdllh4.h"
@@ -25,12 +24,14 @@ struct ChosenFont {
 };
 ChosenFont chosen_font;
 
-// The help file that helpword opens, as helpset named it.
+// The help file that helpword opens, as helpset named it: a path, so at most MAX_PATH bytes with
+// its NUL.
 char help_file_name[MAX_PATH];
 
 // The structures as the first systems know them; a larger one would be refused there.
 static_assert(sizeof(CHOOSEFONTA) == 60);
 static_assert(sizeof(SHELLEXECUTEINFOA) == 60);
+static_assert(sizeof(BROWSEINFOA) == 32);
 
 constexpr DWORD screen_font_flags = CF_SCREENFONTS | CF_INITTOLOGFONTSTRUCT | CF_EFFECTS | CF_NOSIZESEL;
 constexpr DWORD printer_font_flags = screen_font_flags | CF_PRINTERFONTS;

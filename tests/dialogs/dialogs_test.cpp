@@ -616,6 +616,27 @@ TEST_F(Help, HelpsetKeepsACopyThatALaterHelpsetReplaces) {
     EXPECT_EQ(std::optional<std::string>(""), word(address_param("k"), 0).file);
 }
 
+TEST_F(Help, HelpsetKeepsAtMostAPathsLengthOfWholeCharacters) {
+    const std::string kanji = host::sjis(u8"章");
+    const std::string x258(258, 'x');
+    const std::string x259(259, 'x');
+    const struct {
+        const char* what;
+        std::string name;
+        std::string kept;
+    } cases[] = {
+        {"259 bytes", x259, x259},
+        {"300 bytes", std::string(300, 'y'), std::string(259, 'y')},
+        {"a double-byte character across the limit", x258 + kanji, x258},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const host::GuardedText name(c.name);
+        EXPECT_EQ(0, call("helpset", name.address()));
+        EXPECT_EQ(std::optional<std::string>(c.kept), word(address_param("k"), 0).file);
+    }
+}
+
 // exabout: real message boxes, read and answered from inside their loops.
 struct BoxSeen {
     std::string caption;
