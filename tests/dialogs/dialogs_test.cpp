@@ -728,4 +728,55 @@ TEST(AboutBox, TheInformationBoxComesToTheFrontOwnedByTheActiveWindow) {
     EXPECT_TRUE(seen.in_front) << "brought to the foreground";
 }
 
+// The exact call behind the box: MessageBoxExA intercepted, answering a chosen button.
+struct BoxRequest {
+    HWND owner;
+    LPCSTR text;
+    LPCSTR caption;
+    UINT style;
+    WORD language;
+};
+std::vector<BoxRequest> box_requests;
+int box_answer = 0;
+
+int WINAPI answer_message_box(HWND owner, LPCSTR text, LPCSTR caption, UINT style, WORD language) {
+    box_requests.push_back({owner, text, caption, style, language});
+    return box_answer;
+}
+
+TEST(AboutBox, TheStyleOwnerAndAnswerOfTheCall) {
+    host::PluginImportPatch box("user32.dll", "MessageBoxExA", reinterpret_cast<const void*>(answer_message_box));
+    ASSERT_TRUE(box.active()) << "the plugin imports MessageBoxExA";
+    host::StandInWindow window;
+    SetActiveWindow(window.hwnd());
+    ASSERT_EQ(window.hwnd(), GetActiveWindow());
+    const host::GuardedText caption("caption");
+    const host::GuardedText text("text");
+    const struct {
+        host::Param p3;
+        UINT style;
+        int answer;
+        int result;
+    } cases[] = {
+        {-1, 0x10040, IDOK, -1},
+        {INT32_MIN, 0x10040, IDOK, -1},
+        {0, 0, IDOK, -1},
+        {MB_YESNO, MB_YESNO, IDNO, -7},
+        {MB_YESNOCANCEL | MB_ICONWARNING, MB_YESNOCANCEL | MB_ICONWARNING, IDCANCEL, -2},
+        {MB_OK, MB_OK, 0, 0},  // the box could not be shown
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.p3);
+        box_requests.clear();
+        box_answer = c.answer;
+        EXPECT_EQ(c.result, call("exabout", caption.address(), text.address(), c.p3));
+        ASSERT_EQ(1u, box_requests.size());
+        EXPECT_EQ(window.hwnd(), box_requests[0].owner) << "the thread's active window";
+        EXPECT_EQ(address_param(box_requests[0].text), text.address());
+        EXPECT_EQ(address_param(box_requests[0].caption), caption.address());
+        EXPECT_EQ(c.style, box_requests[0].style) << std::hex << box_requests[0].style;
+        EXPECT_EQ(0, box_requests[0].language);
+    }
+}
+
 }  // namespace
