@@ -27,6 +27,19 @@ Pose chosen_pose = nullptr;
 
 void set_pose(Pose pose) { chosen_pose = pose; }
 
+namespace {
+struct ExtraPicture {
+    const char* name;
+    Pose pose;
+};
+std::vector<ExtraPicture>& extra_pictures() {
+    static std::vector<ExtraPicture> all;
+    return all;
+}
+}  // namespace
+
+void add_picture(const char* name, Pose pose) { extra_pictures().push_back({name, pose}); }
+
 }  // namespace demo
 
 namespace {
@@ -68,6 +81,20 @@ int main(int argc, char** argv) {
             return 1;
         }
         std::printf("screenshot %dx%d written to %s\n", picture.width, picture.height, screenshot.c_str());
+
+        const std::string stem = screenshot.size() > 4 && screenshot.ends_with(".png")
+                                     ? screenshot.substr(0, screenshot.size() - 4)
+                                     : screenshot;
+        for (const demo::ExtraPicture& extra : demo::extra_pictures()) {
+            picture = {};
+            extra.pose(window, take_picture);
+            const std::string path = stem + "-" + extra.name + ".png";
+            if (picture.pixels.empty() || !host::write_png(picture, path)) {
+                std::fprintf(stderr, "no picture %s\n", path.c_str());
+                return 1;
+            }
+            std::printf("picture %dx%d written to %s\n", picture.width, picture.height, path.c_str());
+        }
     } catch (const std::exception& error) {
         std::fprintf(stderr, "demo failed: %s\n", error.what());
         return 1;

@@ -32,6 +32,11 @@ std::vector<Scene>& scenes();
 using Pose = void (*)(host::StandInWindow& window, const std::function<void()>& take_picture);
 void set_pose(Pose pose);
 
+// A picture of its own for what would hide the window's picture (a dialog, a message box): the
+// pose opens it, and take_picture() captures the window with it in front. Saved beside the
+// screenshot as <screenshot>-<name>.png.
+void add_picture(const char* name, Pose pose);
+
 struct SceneRegistration {
     SceneRegistration(const char* name, int order, ShowScene show) { scenes().push_back({name, order, show}); }
 };

@@ -107,12 +107,27 @@
     X(icondraw, status, window, integer, integer, integer) \
     X(imgobj, status, window, integer, unused, unused) \
     X(putclip, status, window, integer, integer, unused) \
+    /* dialogs and help */ \
+    X(exabout, value, string, string, integer, unused) \
+    X(fontdlg, status, window, integer, unused, unused) \
+    X(fontinfo, status, variable, unused, unused, buffer) \
+    X(fprodlg, status, window, string, unused, unused) \
+    X(helpset, status, string, unused, unused, unused) \
+    X(helpword, status, window, string, integer, unused) \
+    X(selfoldlg, status, window, string, integer, buffer) \
     /* date and time */ \
     X(exdate, value, integer, integer, unused, unused) \
     X(julius, value, integer, integer, integer, unused) \
     X(psdate, status, integer, integer, integer, unused) \
     X(pstime, status, integer, integer, integer, unused) \
     X(youbi, value, integer, integer, integer, unused) \
+    /* archive commands */ \
+    X(kolha, value, window, string, unused, unused) \
+    X(kolhabuf, value, variable, unused, unused, unused) \
+    X(kolhacfg, value, window, unused, unused, unused) \
+    X(kolhack, value, unused, string, unused, unused) \
+    X(kolhact, value, unused, string, unused, unused) \
+    X(kolhaver, value, unused, unused, unused, unused) \
     /* text utilities */ \
     X(getchr, status, buffer, integer, unused, unused) \
     X(strcase, status, buffer, integer, unused, unused)
