@@ -15,7 +15,11 @@ namespace shellops_test {
 
 inline std::vector<std::string> recorded_calls;
 
-inline std::string quoted(const char* text) { return text == nullptr ? "null" : "\"" + std::string(text) + "\""; }
+// A text in double quotes, or null. (Appending, not inserting in front: GCC 12 warns wrongly on
+// "text" + std::string.)
+inline std::string quoted(const char* text) {
+    return text == nullptr ? "null" : std::string(1, '"').append(text).append(1, '"');
+}
 inline std::string number(const void* handle) { return std::to_string(reinterpret_cast<std::uintptr_t>(handle)); }
 
 inline std::string shell_execute_line(HWND owner, const char* verb, const char* file, const char* parameters,
@@ -76,7 +80,7 @@ inline int WINAPI record_restart_dialog(HWND owner, const void* text, DWORD flag
 
 inline FARPROC WINAPI answer_get_proc_address(HMODULE module, LPCSTR name) {
     if (module == GetModuleHandleA("shell32.dll") && reinterpret_cast<std::uintptr_t>(name) == 59) {
-        return restart_dialog_found ? reinterpret_cast<FARPROC>(record_restart_dialog) : nullptr;
+        return restart_dialog_found ? reinterpret_cast<FARPROC>(reinterpret_cast<void*>(record_restart_dialog)) : nullptr;
     }
     return GetProcAddress(module, name);
 }
