@@ -192,11 +192,15 @@ Result __stdcall restdlg(Param p1, Param, Param, Param) {
     return succeeded;
 }
 
-// Starts the disk checker and presses its start button, at a fixed place in its window.
+// Starts the disk checker and presses its start button, at a fixed place in its window. Without
+// a checker window (NT has no such program) nothing is clicked: the click would land in whatever
+// window is in front.
 Result __stdcall scanrun(Param, Param, Param, Param) {
     launch("SCANDSKW.EXE", "");
     Sleep(500);
-    SetForegroundWindow(FindWindowA("ScanDiskWDlgClass", nullptr));
+    HWND checker = FindWindowA("ScanDiskWDlgClass", nullptr);
+    if (checker == nullptr) return succeeded;
+    SetForegroundWindow(checker);
 
     RECT frame{};
     GetWindowRect(GetForegroundWindow(), &frame);

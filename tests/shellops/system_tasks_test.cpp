@@ -330,6 +330,38 @@ TEST(Foreground, ScanrunStartsTheCheckerAndClicksItsStartButton) {
     DestroyWindow(checker);
 }
 
+// NT has no disk checker: then no click may land in the window that happens to be in front.
+std::vector<POINT> front_window_clicks;
+
+LRESULT CALLBACK front_window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == WM_LBUTTONDOWN || message == WM_LBUTTONUP) {
+        front_window_clicks.push_back({GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)});
+    }
+    return DefWindowProcA(window, message, wparam, lparam);
+}
+
+TEST(Foreground, ScanrunWithoutACheckerClicksNothing) {
+    ASSERT_EQ(nullptr, FindWindowA("ScanDiskWDlgClass", nullptr)) << "no disk checker here";
+    shellops_test::RecordedLaunches launches;
+    ASSERT_TRUE(launches.active()) << "the disk checker must not really be started";
+    shellops_test::sleep_for_real = true;
+    HWND front = make_window("Ciswwra front window", WS_POPUP | WS_VISIBLE, {20, 20, 620, 520}, front_window_proc);
+    ASSERT_NE(nullptr, front);
+    ASSERT_TRUE(host::bring_to_front(front));
+    SetCursorPos(5, 5);
+    front_window_clicks.clear();
+
+    EXPECT_EQ(0, call("scanrun"));
+    host::pump_for(200);
+    EXPECT_TRUE(front_window_clicks.empty()) << "a click reached the window in front";
+    POINT cursor{};
+    GetCursorPos(&cursor);
+    EXPECT_EQ(5, cursor.x) << "the cursor stays where it was";
+    EXPECT_EQ(5, cursor.y);
+    EXPECT_EQ((Lines{launch_line("SCANDSKW.EXE", ""), sleep_line(500)}), recorded_calls);
+    DestroyWindow(front);
+}
+
 TEST(ScreenSaver, TimeOutQueryForReal) {
     int seconds = -1;
     ASSERT_TRUE(SystemParametersInfoA(SPI_GETSCREENSAVETIMEOUT, 0, &seconds, 0));
