@@ -113,6 +113,8 @@ protected:
             ASSERT_TRUE(patch->active()) << "every call that reaches beyond the test must be intercepted";
         }
         found_taskbar = taskbar_.bar;
+        // Shown already, so that showing it (row 0) activates nothing: these tests run beside others.
+        ShowWindow(taskbar_.bar, SW_SHOWNOACTIVATE);
         answered_foreground = window_.hwnd();
         settings_answer = TRUE;
         answered_time_out = 0;
