@@ -121,6 +121,23 @@
     X(psdate, status, integer, integer, integer, unused) \
     X(pstime, status, integer, integer, integer, unused) \
     X(youbi, value, integer, integer, integer, unused) \
+    /* control panel and system tasks */ \
+    X(cplrun, status, integer, unused, unused, unused) \
+    X(extask, status, integer, hwnd, unused, unused) \
+    X(restdlg, status, window, unused, unused, unused) \
+    X(scanrun, status, unused, unused, unused, unused) \
+    X(scrmode, value, window, integer, integer, unused) \
+    X(wallset, status, integer, string, integer, unused) \
+    /* programs, files and instances */ \
+    X(delfolder, status, window, string, integer, unused) \
+    X(dosexec, value, integer, string, unused, unused) \
+    X(exapend, value, string, unused, unused, unused) \
+    X(fdformat, status, window, integer, unused, unused) \
+    X(wsexec, status, string, string, integer, integer) \
+    /* network drives */ \
+    X(netdlg, status, window, integer, unused, unused) \
+    X(netoff, status, integer, unused, unused, unused) \
+    X(neton, status, integer, string, unused, unused) \
     /* archive commands */ \
     X(kolha, value, window, string, unused, unused) \
     X(kolhabuf, value, variable, unused, unused, unused) \
