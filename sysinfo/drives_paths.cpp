@@ -139,7 +139,8 @@ Result __stdcall getsysfol(Param p1, Param p2, Param, Param) {
     bool found = false;
     LPITEMIDLIST folder = nullptr;
     if (p2 >= 0 && SUCCEEDED(SHGetSpecialFolderLocation(nullptr, p2, &folder)) && folder != nullptr) {
-        found = SHGetPathFromIDListA(folder, path) != FALSE;
+        // Some shells answer a virtual folder's parse name ("::{...}"), which is no path.
+        found = SHGetPathFromIDListA(folder, path) != FALSE && !(path[0] == ':' && path[1] == ':');
         IMalloc* allocator = nullptr;
         if (SUCCEEDED(SHGetMalloc(&allocator)) && allocator != nullptr) {
             allocator->Free(folder);
