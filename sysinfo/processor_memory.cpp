@@ -126,7 +126,8 @@ void* kernel_export_by_ordinal(WORD ordinal) {
     char module_name[MAX_PATH];
     if (dot == nullptr || dot - forward >= MAX_PATH) return nullptr;
     lstrcpynA(module_name, forward, static_cast<int>(dot - forward + 1));
-    HMODULE module = LoadLibraryA(module_name);
+    HMODULE module = GetModuleHandleA(module_name);
+    if (module == nullptr) module = LoadLibraryA(module_name);
     if (module == nullptr) return nullptr;
     const char* function = dot + 1;
     if (function[0] == '#') {
