@@ -16,6 +16,7 @@
 #include "host/host_variable.h"
 #include "host/import_patch.h"
 #include "host/plugin.h"
+#include "tests/sysinfo/result_variables.h"
 
 namespace {
 
@@ -23,21 +24,9 @@ using host::address_param;
 using host::call;
 using host::GuardedVariable;
 
-GuardedVariable untouched_integers(int count) {
-    GuardedVariable variable = GuardedVariable::integers(count, 0x5A5A5A5A);
-    variable.fields().type = host::string_type;
-    return variable;
-}
-
-void expect_untouched(const GuardedVariable& variable) {
-    for (std::size_t i = 0; i < variable.ints().size(); ++i) {
-        EXPECT_EQ(0x5A5A5A5A, variable.ints()[i]) << "expected element " << i << " left alone";
-    }
-}
-
-std::vector<std::int32_t> elements(const GuardedVariable& variable) {
-    return {variable.ints().begin(), variable.ints().end()};
-}
+using sysinfo_test::elements;
+using sysinfo_test::expect_untouched;
+using sysinfo_test::untouched_integers;
 
 // A string variable holding an earlier text, typed as an integer so that the retyping shows.
 GuardedVariable string_variable(int capacity_bytes, std::string_view earlier = "earlier") {

@@ -17,6 +17,7 @@
 #include "host/host_variable.h"
 #include "host/import_patch.h"
 #include "host/plugin.h"
+#include "tests/sysinfo/result_variables.h"
 
 namespace {
 
@@ -39,19 +40,9 @@ std::string program_name() {
     return name != nullptr ? name + 1 : path;
 }
 
-// Integers the command must leave alone, in a variable typed as a string so that the retyping
-// shows.
-GuardedVariable untouched_integers(int count) {
-    GuardedVariable variable = GuardedVariable::integers(count, 0x5A5A5A5A);
-    variable.fields().type = host::string_type;
-    return variable;
-}
-
-void expect_untouched(const GuardedVariable& variable) {
-    for (std::size_t i = 0; i < variable.ints().size(); ++i) {
-        EXPECT_EQ(0x5A5A5A5A, variable.ints()[i]) << "expected element " << i << " left alone";
-    }
-}
+using sysinfo_test::elements;
+using sysinfo_test::expect_untouched;
+using sysinfo_test::untouched_integers;
 
 TEST(Platform, ThisProgramRunsUnderThePersonalityItsNameGives) {
     const bool named_for_98 = program_name().find("win98") != std::string::npos;
@@ -530,7 +521,7 @@ TEST(Getproces, NameAndNumberOfEveryProcessorType) {
         // INTEL_PENTIUM (13 characters) is cut, and in 4 bytes all are.
         for (const int bytes : {16, 12, 4}) {
             SCOPED_TRACE(::testing::Message() << bytes << "-byte variable");
-            GuardedVariable name = GuardedVariable::integers(bytes / 4, 0x5A5A5A5A);
+            GuardedVariable name = GuardedVariable::integers(bytes / 4, sysinfo_test::untouched_value);
             EXPECT_EQ(c.result, call("getproces", name.record()));
             EXPECT_EQ(host::string_type, name.type());
             EXPECT_EQ(std::string(c.name).substr(0, bytes - 1), name.text()) << "expected the name within the variable";
@@ -604,7 +595,7 @@ TEST(Getwinmem, EveryUnitAndMemoryLoad) {
         if (c.elements.empty()) {
             expect_untouched(memory);
         } else {
-            EXPECT_EQ(c.elements, std::vector<std::int32_t>(memory.ints().begin(), memory.ints().end()));
+            EXPECT_EQ(c.elements, elements(memory));
         }
     }
 }
@@ -614,7 +605,7 @@ TEST(Getwinmem, WritesOnlyTheElementsTheVariableHolds) {
     answered_memory = memory_status(42);
     GuardedVariable memory = untouched_integers(3);
     EXPECT_EQ(0, call("getwinmem", memory.record(), 2));
-    EXPECT_EQ((std::vector<std::int32_t>{42, 2048, 4095}), std::vector<std::int32_t>(memory.ints().begin(), memory.ints().end()));
+    EXPECT_EQ((std::vector<std::int32_t>{42, 2048, 4095}), elements(memory));
 }
 
 TEST(Getwinmem, ThisMachine) {
@@ -649,7 +640,7 @@ TEST(Excinfo, RedGreenBlueOfTheSystemColourIndex0WhenOutOfRange) {
         EXPECT_EQ(0, call("excinfo", rgb.record(), c.given));
         EXPECT_EQ(host::integer_type, rgb.type());
         EXPECT_EQ((std::vector<std::int32_t>{GetRValue(colour), GetGValue(colour), GetBValue(colour)}),
-                  std::vector<std::int32_t>(rgb.ints().begin(), rgb.ints().end()));
+                  elements(rgb));
     }
     GuardedVariable red_only = untouched_integers(1);
     EXPECT_EQ(0, call("excinfo", red_only.record(), COLOR_HIGHLIGHT));
