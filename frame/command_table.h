@@ -121,6 +121,24 @@
     X(psdate, status, integer, integer, integer, unused) \
     X(pstime, status, integer, integer, integer, unused) \
     X(youbi, value, integer, integer, integer, unused) \
+    /* processor, memory and system */ \
+    X(excinfo, status, variable, integer, unused, unused) \
+    X(exwinfo, status, variable, integer, unused, unused) \
+    X(getcpu, status, variable, unused, unused, unused) \
+    X(getplatos, status, variable, unused, unused, unused) \
+    X(getproces, value, variable, unused, unused, unused) \
+    X(getsysres, status, variable, unused, unused, unused) \
+    X(getwinmem, status, variable, integer, unused, unused) \
+    /* drives, folders and paths */ \
+    X(getdvtype, status, variable, integer, unused, buffer) \
+    X(getexname, status, variable, buffer, integer, unused) \
+    X(getfreesp, status, variable, string, unused, unused) \
+    X(getlong, status, variable, string, unused, unused) \
+    X(getndrive, status, variable, string, unused, unused) \
+    X(getshort, status, variable, string, unused, unused) \
+    X(getsysdir, status, variable, unused, unused, unused) \
+    X(getsysfol, status, variable, integer, unused, unused) \
+    X(gettmpdir, status, variable, unused, unused, unused) \
     /* control panel and system tasks */ \
     X(cplrun, status, integer, unused, unused, unused) \
     X(extask, status, integer, hwnd, unused, unused) \

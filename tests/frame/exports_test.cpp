@@ -74,6 +74,19 @@ TEST(Exports, ImportsNothingThatWindows98OrNT4Lacks) {
     }
 }
 
+TEST(Exports, ImportsNoCallThatWindows95OrNT4WithoutInternetExplorer4Lacks) {
+    // shlwapi comes only with Internet Explorer 4, GetDiskFreeSpaceExA only from Windows 95 OSR2 on:
+    // both are looked up when a command needs them. Importing either would keep the DLL from loading.
+    const host::PeFile pe = plugin_file();
+    for (std::string module : pe.imported_modules) {
+        std::transform(module.begin(), module.end(), module.begin(), [](unsigned char c) { return std::tolower(c); });
+        EXPECT_NE("shlwapi.dll", module) << "imports shlwapi.dll";
+    }
+    for (const std::string& function : pe.imported_functions) {
+        EXPECT_NE("GetDiskFreeSpaceExA", function) << "imports GetDiskFreeSpaceExA";
+    }
+}
+
 class VersionResource : public ::testing::Test {
 protected:
     void SetUp() override {
