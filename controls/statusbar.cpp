@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "frame/handed_objects.h"
 #include "frame/hspdllh4.h"
 #include "frame/object_table.h"
 #include "frame/window_subclass.h"
@@ -17,6 +18,9 @@ constexpr DWORD status_bar_style = WS_CHILD | WS_VISIBLE | CCS_BOTTOM;
 constexpr Param with_size_grip = 256;
 
 bool is_colour_component(Param value) { return value >= 0 && value <= 255; }
+
+// The icons stsicon loaded that a bar's part still shows (a bar has at most 256 parts).
+HandedObjects<256> part_icons;
 
 }  // namespace
 
@@ -52,12 +56,19 @@ Result __stdcall stsinf(Param p1, Param p2, Param, Param) {
 }
 
 // p1 window, p2 part number; a negative part means part 0. Each call loads a new icon, which the
-// bar keeps.
+// bar shows but never destroys: the icon it replaces is destroyed here when this command loaded
+// it, or a script setting icons in a loop would use up the system's GDI heap on Windows 95/98.
 Result __stdcall stsicon(Param p1, Param p2, Param, Param) {
     const HostWindow window(p1);
+    const auto part = static_cast<WPARAM>(std::max<Param>(p2, 0));
     HANDLE icon = LoadImageA(window.instance(), "HSP2", IMAGE_ICON, 16, 16, 0);
-    SendMessageA(status_bar_handle(), SB_SETICON, static_cast<WPARAM>(std::max<Param>(p2, 0)),
-                 reinterpret_cast<LPARAM>(icon));
+    const auto replaced = reinterpret_cast<HICON>(SendMessageA(status_bar_handle(), SB_GETICON, part, 0));
+    if (SendMessageA(status_bar_handle(), SB_SETICON, part, reinterpret_cast<LPARAM>(icon))) {
+        if (icon != nullptr) part_icons.remember(icon);
+        if (replaced != icon && part_icons.forget(replaced)) DestroyIcon(replaced);
+    } else if (icon != nullptr) {
+        DestroyIcon(static_cast<HICON>(icon));  // no bar took it
+    }
     return succeeded;
 }
 

@@ -108,7 +108,8 @@ public:
     }
     std::int32_t* ints() const { return static_cast<std::int32_t*>(data()); }
     char* text() const { return static_cast<char*>(data()); }
-    std::int32_t first_int() const { return *ints(); }
+    // The first integer, or 0 for a variable without room for one (nothing past it is read).
+    std::int32_t first_int() const { return capacity_units() > 0 ? *ints() : 0; }
 
 private:
     unsigned char* record_;

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "frame/gdi_handles.h"
+#include "frame/handed_objects.h"
 #include "frame/hspdllh4.h"
 #include "frame/window_subclass.h"
 
@@ -37,6 +38,8 @@ std::array<HMENU, menu_count> menu_table{};
 Param current_menu = bar_number;
 // The window on which menudsp last showed the bar.
 HWND bar_window = nullptr;
+// The bitmaps menubmp loaded that an item still shows.
+HandedObjects<1024> item_bitmaps;
 
 bool is_menu_number(Param n) { return n >= 0 && n < menu_count; }
 
@@ -189,8 +192,16 @@ Result __stdcall menubmp(Param, Param p2, Param p3, Param p4) {
                                                           LR_LOADFROMFILE | LR_DEFAULTSIZE | LR_CREATEDIBSECTION)));
     if (!bitmap) return rejected;
 
+    // The bitmap the item showed before, freed below when this command loaded it: the menu never
+    // frees the bitmaps beside its items, and a script changing them in a loop would use up the
+    // GDI heap of Windows 95/98.
+    MENUITEMINFOA item{};
+    item.cbSize = menu_item_info_size;
+    item.fMask = MIIM_CHECKMARKS;
+    const HBITMAP replaced = GetMenuItemInfoA(menu, static_cast<UINT>(p4), TRUE, &item) ? item.hbmpChecked : nullptr;
     if (SetMenuItemBitmaps(menu, static_cast<UINT>(p4), MF_BYPOSITION, bitmap.get(), bitmap.get())) {
-        bitmap.release_ownership();
+        item_bitmaps.remember(bitmap.release_ownership());
+        if (item_bitmaps.forget(replaced)) DeleteObject(replaced);
     }
     if (bar_window != nullptr) DrawMenuBar(bar_window);
     return succeeded;

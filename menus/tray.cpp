@@ -39,9 +39,13 @@ Result __stdcall tasktry(Param p1, Param p2, Param, Param) {
     record.uID = tray_icon_id;
     record.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
     record.uCallbackMessage = tray_callback_message;
+    // The shell keeps a copy of the icon: the one an earlier call loaded is destroyed once the
+    // record holds the new one, or each call would leave an icon behind.
+    const HICON replaced = record.hIcon;
     record.hIcon = static_cast<HICON>(LoadImageA(window.instance(), "HSP2", IMAGE_ICON, 16, 16, 0));
     copy_text_within(record.szTip, tip_field_bytes, address_in<const char>(p2));
     Shell_NotifyIconA(NIM_ADD, &record);
+    if (replaced != nullptr && replaced != record.hIcon) DestroyIcon(replaced);
     return succeeded;
 }
 
