@@ -449,6 +449,22 @@ const std::set<std::string> imports_safe_in_the_sweep = {
     "calloc", "free", "fwrite", "memmove", "realloc", "strlen", "strncmp", "vfprintf",
     // the taskbar's state, read only
     "SHAppBarMessage",
+    // controls and windows of the test
+    "EnableWindow", "FindWindowExA", "GetActiveWindow", "GetDesktopWindow", "GetFocus", "GetForegroundWindow",
+    "GetMenuItemInfoA", "GetWindowRect", "IsWindow", "MoveWindow", "ReleaseCapture", "SetCursorPos", "SetFocus",
+    "SetWindowRgn", "SetWindowTextA", "ShowScrollBar", "WindowFromPoint", "GetSysColor", "GetSystemMetrics",
+    // drawing, icons and the clipboard of the test's own display
+    "BitBlt", "StretchBlt", "CreateBrushIndirect", "CreateCompatibleBitmap", "CreateCompatibleDC", "CreateRectRgn",
+    "CreateRoundRectRgn", "DeleteDC", "DestroyIcon", "DrawIconEx", "ExtractIconA", "GetCurrentObject", "GetObjectA",
+    "GetWindowDC", "ReleaseDC", "SetBkColor", "SetTextColor", "CloseClipboard", "EmptyClipboard",
+    "GetClipboardData", "IsClipboardFormatAvailable", "OpenClipboard", "SetClipboardData",
+    // the system's state, read only, and memory and text of the process
+    "GetDiskFreeSpaceA", "GetDriveTypeA", "GetFullPathNameA", "GetShortPathNameA", "GetSystemDirectoryA",
+    "GetSystemInfo", "GetTempPathA", "GetTickCount", "GetVersionExA", "GlobalMemoryStatus", "SHGetMalloc",
+    "SHGetPathFromIDListA", "SHGetSpecialFolderLocation", "GetProcessHeap", "HeapAlloc", "HeapFree", "lstrcpyA",
+    "lstrcpynA", "memcpy", "strcpy",
+    // a named mutex lives as long as the process
+    "CreateMutexA",
 };
 
 }  // namespace

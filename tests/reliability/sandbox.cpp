@@ -41,6 +41,7 @@ void WINAPI keybd_event_(BYTE, BYTE, DWORD, ULONG_PTR) { note("keybd_event"); }
 void WINAPI mouse_event_(DWORD, DWORD, DWORD, DWORD, ULONG_PTR) { note("mouse_event"); }
 BOOL WINAPI exit_windows(UINT, DWORD) { return note("ExitWindowsEx"), TRUE; }
 int WINAPI message_box(HWND, LPCSTR, LPCSTR, UINT) { return note("MessageBoxA"), IDOK; }
+int WINAPI message_box_ex(HWND, LPCSTR, LPCSTR, UINT, WORD) { return note("MessageBoxExA"), IDOK; }
 BOOL WINAPI win_help(HWND, LPCSTR, UINT, ULONG_PTR) { return note("WinHelpA"), TRUE; }
 HWND WINAPI find_window(LPCSTR, LPCSTR) { return note("FindWindowA"), nullptr; }
 HINSTANCE WINAPI shell_execute(HWND, LPCSTR, LPCSTR, LPCSTR, LPCSTR, INT) {
@@ -105,6 +106,8 @@ const Interception interceptions[] = {
     {"user32.dll", "mouse_event", reinterpret_cast<const void*>(mouse_event_)},
     {"user32.dll", "ExitWindowsEx", reinterpret_cast<const void*>(exit_windows)},
     {"user32.dll", "MessageBoxA", reinterpret_cast<const void*>(message_box)},
+    {"user32.dll", "MessageBoxExA", reinterpret_cast<const void*>(message_box_ex)},
+    {"shell32.dll", "SHFormatDrive", reinterpret_cast<const void*>(format_drive)},
     {"user32.dll", "WinHelpA", reinterpret_cast<const void*>(win_help)},
     {"user32.dll", "FindWindowA", reinterpret_cast<const void*>(find_window)},
     {"user32.dll", "SystemParametersInfoA", reinterpret_cast<const void*>(parameters_info)},
