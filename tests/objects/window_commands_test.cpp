@@ -282,11 +282,14 @@ TEST_F(WindowState, MinimiseRestoreAndTheirQueries) {
     EXPECT_TRUE(key_events.empty()) << "mode 0 sends no keys";
 }
 
-TEST_F(WindowState, WsiconOnAWindowThatIsGoneIsRefused) {
-    host::StandInWindow gone;
-    const host::Param record = gone.record();
-    DestroyWindow(gone.hwnd());
-    EXPECT_EQ(-1, call("wsicon", record, 0));
+TEST_F(WindowState, WsiconOnAWindowTheSystemWillNotMinimiseIsRefused) {
+    // A child window is never minimised on its own.
+    window_.set_position(10, 10);
+    const HWND button = window_.object(window_.add_button("Child"));
+    window_.fields().window = host::handle_param(button);
+    EXPECT_EQ(-1, call("wsicon", window_.record(), 0));
+    EXPECT_FALSE(IsIconic(button));
+    EXPECT_FALSE(IsIconic(window_.hwnd()));
 }
 
 TEST_F(WindowState, WsiconModeOneSendsTheMinimiseAllChord) {
@@ -344,7 +347,7 @@ TEST(FormDrag, TheVariableMustHold256AfterEachWait) {
     } cases[] = {
         {256, {1}, {100}},        // let go during the first wait
         {256, {256, 0}, {100, 20}},  // let go during the second
-        {0, {257, 0}, {100, 20}},    // only the value after a wait counts
+        {0, {256, 0}, {100, 20}},    // only the values after the waits count
         {1, {1}, {100}},
     };
     for (const auto& c : cases) {
