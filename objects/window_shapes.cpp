@@ -53,46 +53,31 @@ void give_to_window(HWND window, unique_hrgn region) {
     if (SetWindowRgn(window, region.get(), TRUE)) region.release_ownership();
 }
 
-// The pixels that differ from the top-left one, as a region: read from memory once, one
-// rectangle for each horizontal run of such pixels, one region for each row made from that row's
-// short list, and the rows joined pairwise in a balanced tree. (Very long rectangle lists are
-// refused by Windows 95/98 and built one rectangle at a time by some implementations, and joining
-// pixel by pixel grows with the square of the region's size.)
-class RowRunRegion {
+// The pixels that differ from the top-left one, as a region, built from one rectangle for each
+// horizontal run of such pixels: short lists of runs, in the order of the picture's rows, each
+// made into a region (ExtCreateRegion), and these joined pairwise in a balanced tree (CombineRgn).
+// Very long lists are refused by Windows 95/98 and built one rectangle at a time, each time
+// joined to all before it, by some implementations; joining pixel by pixel, or row by row onto
+// one growing region, grows with the square of the region's size. The tree keeps every join to
+// two regions of about the same size, so the work grows with the number of runs.
+class RunRegionBuilder {
 public:
-    explicit RowRunRegion(int width) : width_(width) {}
-    RowRunRegion(const RowRunRegion&) = delete;
-    RowRunRegion& operator=(const RowRunRegion&) = delete;
-    ~RowRunRegion() {
+    RunRegionBuilder() = default;
+    RunRegionBuilder(const RunRegionBuilder&) = delete;
+    RunRegionBuilder& operator=(const RunRegionBuilder&) = delete;
+    ~RunRegionBuilder() {
         for (int i = 0; i < depth_; ++i) DeleteObject(pending_[i].region);
     }
 
-    // Adds row y, given as COLORREF-comparable pixels, to the region.
-    template <typename SameAsKey>
-    bool add_row(int y, SameAsKey same_as_key, RGNDATA* list) {
-        auto* runs = reinterpret_cast<RECT*>(list->Buffer);
-        DWORD count = 0;
-        for (int x = 0; x < width_;) {
-            if (same_as_key(x)) {
-                ++x;
-                continue;
-            }
-            const int start = x;
-            while (x < width_ && !same_as_key(x)) ++x;
-            runs[count++] = RECT{start, y, x, y + 1};
-        }
-        if (count == 0) return true;
-        list->rdh.nCount = count;
-        list->rdh.nRgnSize = count * sizeof(RECT);
-        list->rdh.rcBound = RECT{runs[0].left, y, runs[count - 1].right, y + 1};
-        HRGN row = ExtCreateRegion(nullptr, sizeof(RGNDATAHEADER) + count * sizeof(RECT), list);
-        if (row == nullptr) return false;
-        push(row);
-        return true;
+    // Runs come row by row from the top, left to right within a row.
+    bool add_run(int left, int right, int y) {
+        list_.runs[count_++] = RECT{left, y, right, y + 1};
+        return count_ < leaf_runs || flush();
     }
 
-    // The region of all rows added; empty when none had a pixel.
+    // The region of all runs added, empty when there were none; nullptr when GDI ran short.
     HRGN finish() {
+        if (!flush()) return nullptr;
         while (depth_ > 1) join_top_two();
         if (depth_ == 0) return CreateRectRgn(0, 0, 0, 0);
         depth_ = 0;
@@ -100,15 +85,34 @@ public:
     }
 
 private:
+    static constexpr DWORD leaf_runs = 16;
+
+    bool flush() {
+        if (count_ == 0) return true;
+        list_.header = {sizeof(RGNDATAHEADER), RDH_RECTANGLES, count_, count_ * static_cast<DWORD>(sizeof(RECT)), {}};
+        RECT& bounds = list_.header.rcBound;
+        bounds = list_.runs[0];
+        for (DWORD i = 1; i < count_; ++i) {
+            bounds.left = std::min(bounds.left, list_.runs[i].left);
+            bounds.right = std::max(bounds.right, list_.runs[i].right);
+        }
+        bounds.bottom = list_.runs[count_ - 1].bottom;
+        const HRGN leaf = ExtCreateRegion(nullptr, sizeof(RGNDATAHEADER) + count_ * sizeof(RECT),
+                                          reinterpret_cast<const RGNDATA*>(&list_));
+        count_ = 0;
+        if (leaf == nullptr) return false;
+        push(leaf);
+        return true;
+    }
+
     struct Pending {
         HRGN region;
-        int level;  // the region joins 2^level rows
+        int level;  // the region joins 2^level leaves
     };
 
-    // Like a binary counter: two regions of the same level join into one of the next level, so
-    // every join is of two regions of about the same size.
-    void push(HRGN row) {
-        pending_[depth_++] = {row, 0};
+    // Like a binary counter: two regions of the same level join into one of the next level.
+    void push(HRGN leaf) {
+        pending_[depth_++] = {leaf, 0};
         while (depth_ > 1 && pending_[depth_ - 1].level == pending_[depth_ - 2].level) join_top_two();
     }
 
@@ -121,8 +125,12 @@ private:
         --depth_;
     }
 
-    int width_;
-    // Levels fall strictly from the bottom, so 32 levels are room for any number of rows.
+    struct {
+        RGNDATAHEADER header;
+        RECT runs[leaf_runs];
+    } list_{};
+    DWORD count_ = 0;
+    // Levels fall strictly from the bottom of the stack, so 33 entries hold any count of leaves.
     Pending pending_[33] = {};
     int depth_ = 0;
 };
@@ -155,11 +163,7 @@ HRGN region_of_pixels_unlike_corner(HDC dc, HBITMAP bitmap, int width, int heigh
     const std::size_t row_bytes = static_cast<std::size_t>(width) * sizeof(RGBQUAD);
     const int band_rows = static_cast<int>(std::clamp<std::size_t>(band_bytes / row_bytes, 1, static_cast<std::size_t>(height)));
     const HeapBlock band(row_bytes * band_rows);
-    const std::size_t most_runs = (static_cast<std::size_t>(width) + 1) / 2;
-    const HeapBlock list(sizeof(RGNDATAHEADER) + most_runs * sizeof(RECT));
-    if (!band || !list) return nullptr;
-    auto* const row_list = list.as<RGNDATA>();
-    row_list->rdh = {sizeof(RGNDATAHEADER), RDH_RECTANGLES, 0, 0, {}};
+    if (!band) return nullptr;
 
     BITMAPINFO format{};
     format.bmiHeader.biSize = sizeof format.bmiHeader;
@@ -169,7 +173,7 @@ HRGN region_of_pixels_unlike_corner(HDC dc, HBITMAP bitmap, int width, int heigh
     format.bmiHeader.biBitCount = 32;
     format.bmiHeader.biCompression = BI_RGB;
 
-    RowRunRegion region(width);
+    RunRegionBuilder region;
     RGBQUAD key{};
     // Bands from the top of the picture down; within a band the rows lie bottom-up.
     for (int band_top = 0; band_top < height; band_top += band_rows) {
@@ -183,10 +187,18 @@ HRGN region_of_pixels_unlike_corner(HDC dc, HBITMAP bitmap, int width, int heigh
         if (band_top == 0) key = pixels[static_cast<std::size_t>(rows - 1) * width];
         for (int row = 0; row < rows; ++row) {
             const RGBQUAD* const line = pixels + static_cast<std::size_t>(rows - 1 - row) * width;
-            const auto same_as_key = [&](int x) {
-                return line[x].rgbRed == key.rgbRed && line[x].rgbGreen == key.rgbGreen && line[x].rgbBlue == key.rgbBlue;
+            const auto kept = [&](int x) {
+                return line[x].rgbRed != key.rgbRed || line[x].rgbGreen != key.rgbGreen || line[x].rgbBlue != key.rgbBlue;
             };
-            if (!region.add_row(band_top + row, same_as_key, row_list)) return nullptr;
+            for (int x = 0; x < width;) {
+                if (!kept(x)) {
+                    ++x;
+                    continue;
+                }
+                const int start = x;
+                while (x < width && kept(x)) ++x;
+                if (!region.add_run(start, x, band_top + row)) return nullptr;
+            }
         }
     }
     return region.finish();
