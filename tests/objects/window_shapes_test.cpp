@@ -423,6 +423,29 @@ TEST_P(Imgrgn2, RandomPicturesGiveThePerPixelRegion) {
     }
 }
 
+TEST_P(Imgrgn2, AWideTallPictureKeepsEveryRowAndColumn) {
+    // Large enough that the pixels cannot be read in one piece of a few hundred kilobytes.
+    constexpr int width = 1100, height = 150;
+    host::StandInWindow window({.width = width, .height = height, .palette = palette(), .visible = false});
+    fill(window, 10);
+    Region expected = Region::rectangle(100, 20, 900, 130);
+    for (int y = 20; y < 130; ++y) {
+        for (int x = 100; x < 900; ++x) set(window, x, y, 60);
+    }
+    for (int y = 0; y < height; ++y) {
+        const int x = 1000 + y % 90;
+        set(window, x, y, 200);
+        const Region dot = Region::rectangle(x, y, x + 1, y + 1);
+        expected = expected.combined(dot.get(), RGN_OR);
+    }
+    set(window, width - 1, height - 1, 90);
+    const Region corner = Region::rectangle(width - 1, height - 1, width, height);
+    expected = expected.combined(corner.get(), RGN_OR);
+    ASSERT_EQ(width, window.fields().window_width);
+    EXPECT_EQ(0, call("imgrgn2", window.record(), 0, 0));
+    expect_window_region(window.hwnd(), expected);
+}
+
 TEST_P(Imgrgn2, APictureOfOneColourGivesAnEmptyRegion) {
     host::StandInWindow window({.width = 160, .height = 30, .palette = palette()});
     fill(window, 77);
