@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <fstream>
@@ -14,6 +15,7 @@
 #include "host/host_variable.h"
 #include "host/host_window.h"
 #include "host/guarded_text.h"
+#include "host/import_patch.h"
 #include "host/plugin.h"
 #include "host/regions.h"
 
@@ -501,3 +503,72 @@ TEST(Imgrgn2Palette, IndicesOfTheSameColourAreTheSameColour) {
 }
 
 }  // namespace
+
+// ------------------------------------------------------------------------------------------------
+// Regions made along the way are deleted; the one handed over belongs to the window, and one the
+// window refuses is deleted too. Counted through the plugin's imports.
+
+namespace counted {
+
+std::vector<HGDIOBJ> created, deleted;
+const void* real[5] = {};
+
+template <int slot, typename Function, typename... Args>
+HRGN made(Args... args) {
+    const HRGN region = reinterpret_cast<Function*>(const_cast<void*>(real[slot]))(args...);
+    created.push_back(region);
+    return region;
+}
+HRGN WINAPI rect_region(int l, int t, int r, int b) { return made<0, decltype(CreateRectRgn)>(l, t, r, b); }
+HRGN WINAPI elliptic_region(int l, int t, int r, int b) { return made<1, decltype(CreateEllipticRgn)>(l, t, r, b); }
+HRGN WINAPI round_region(int l, int t, int r, int b, int w, int h) {
+    return made<2, decltype(CreateRoundRectRgn)>(l, t, r, b, w, h);
+}
+HRGN WINAPI data_region(const XFORM* x, DWORD n, const RGNDATA* d) { return made<3, decltype(ExtCreateRegion)>(x, n, d); }
+BOOL WINAPI delete_object(HGDIOBJ object) {
+    deleted.push_back(object);
+    return reinterpret_cast<decltype(&DeleteObject)>(const_cast<void*>(real[4]))(object);
+}
+
+}  // namespace counted
+
+TEST(ShapeRegions, OnlyTheRegionTheWindowTakesOutlivesTheCall) {
+    host::PluginImportPatch patches[] = {
+        {"gdi32.dll", "CreateRectRgn", reinterpret_cast<const void*>(counted::rect_region)},
+        {"gdi32.dll", "CreateEllipticRgn", reinterpret_cast<const void*>(counted::elliptic_region)},
+        {"gdi32.dll", "CreateRoundRectRgn", reinterpret_cast<const void*>(counted::round_region)},
+        {"gdi32.dll", "ExtCreateRegion", reinterpret_cast<const void*>(counted::data_region)},
+        {"gdi32.dll", "DeleteObject", reinterpret_cast<const void*>(counted::delete_object)},
+    };
+    for (int i = 0; i < 5; ++i) {
+        ASSERT_TRUE(patches[i].active()) << "import " << i;
+        counted::real[i] = patches[i].original();
+    }
+    host::StandInWindow window({.width = 160, .height = 120});
+    for (int y = 10; y < 100; ++y) SetPixel(window.bitmap_dc(), 20 + y, y, RGB(0, 0, 0));
+    window.set_position(30, 40);
+    const struct {
+        const char* command;
+        int p2, p3, p4;
+    } cases[] = {
+        {"wsrgn", 0, 0, 0}, {"wsrgn", 1, 1, 0}, {"skelton", 0, 20, 20}, {"skelton", 4, 20, 20},
+        {"skelton", 6, 0, 0}, {"imgrgn2", 10, 10, 0},
+    };
+    for (const bool window_refuses : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(::testing::Message() << c.command << " " << c.p2 << ", " << c.p3
+                                              << (window_refuses ? ", the window gone" : ""));
+            host::WindowRecord record = window.fields();
+            if (window_refuses) record.window = 0;
+            counted::created.clear();
+            counted::deleted.clear();
+            EXPECT_EQ(0, call(c.command, host::address_param(&record), c.p2, c.p3, c.p4));
+            int kept = 0;
+            for (HGDIOBJ region : counted::created) {
+                kept += std::count(counted::deleted.begin(), counted::deleted.end(), region) == 0;
+            }
+            EXPECT_FALSE(counted::created.empty());
+            EXPECT_EQ(window_refuses ? 0 : 1, kept) << "of " << counted::created.size() << " regions made";
+        }
+    }
+}
