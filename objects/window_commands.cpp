@@ -105,7 +105,10 @@ Result __stdcall actwin(Param p1, Param p2, Param, Param) {
 Result __stdcall exhinfo(Param p1, Param p2, Param p3, Param) {
     if (!within(p2, 0, last_record_field_type)) return rejected;
     const HostWindow window(p1);
-    if (p2 == object_word_type) return hand_back(window.object_mode(within(p3, 0, HostWindow::object_count - 1) ? p3 : 0));
+    if (p2 == object_word_type) {
+        const int object = within(p3, 0, HostWindow::object_count - 1) ? p3 : 0;
+        return hand_back(window.object_mode(object));
+    }
     return hand_back(window.field(record_field_offsets[p2]));
 }
 
@@ -174,7 +177,8 @@ Result __stdcall gethwnd(Param p1, Param p2, Param p3, Param p4) {
     char class_name[string_result_limit] = {};
     const int length = GetClassNameA(found, class_name, static_cast<int>(sizeof class_name));
     if (p4 == 0) return hand_back(length);  // no buffer: the length alone
-    return hand_back(static_cast<std::int32_t>(copy_text_within(address_in<char>(p4), string_result_limit, class_name)));
+    const std::size_t copied = copy_text_within(address_in<char>(p4), string_result_limit, class_name);
+    return hand_back(static_cast<std::int32_t>(copied));
 }
 
 // Rebuilds the main window's frame: one style word replaced by frame type p2 (0..6), shown by

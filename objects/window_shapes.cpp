@@ -26,7 +26,8 @@ constexpr int round_corner = 30;  // width and height of the ellipse that rounds
 
 // GDI takes 32-bit coordinates; sums of script numbers are made in 64 bits and kept within them.
 int coordinate(std::int64_t value) {
-    return static_cast<int>(std::clamp<std::int64_t>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+    constexpr std::int64_t lowest = std::numeric_limits<int>::min(), highest = std::numeric_limits<int>::max();
+    return static_cast<int>(std::clamp(value, lowest, highest));
 }
 
 enum class Figure { ellipse, rounded_rectangle, rectangle };
@@ -161,7 +162,8 @@ constexpr std::size_t band_bytes = 256 * 1024;
 HRGN region_of_pixels_unlike_corner(HDC dc, HBITMAP bitmap, int width, int height) {
     if (width <= 0 || height <= 0) return CreateRectRgn(0, 0, 0, 0);
     const std::size_t row_bytes = static_cast<std::size_t>(width) * sizeof(RGBQUAD);
-    const int band_rows = static_cast<int>(std::clamp<std::size_t>(band_bytes / row_bytes, 1, static_cast<std::size_t>(height)));
+    const int band_rows =
+        static_cast<int>(std::clamp<std::size_t>(band_bytes / row_bytes, 1, static_cast<std::size_t>(height)));
     const HeapBlock band(row_bytes * band_rows);
     if (!band) return nullptr;
 
@@ -188,7 +190,8 @@ HRGN region_of_pixels_unlike_corner(HDC dc, HBITMAP bitmap, int width, int heigh
         for (int row = 0; row < rows; ++row) {
             const RGBQUAD* const line = pixels + static_cast<std::size_t>(rows - 1 - row) * width;
             const auto kept = [&](int x) {
-                return line[x].rgbRed != key.rgbRed || line[x].rgbGreen != key.rgbGreen || line[x].rgbBlue != key.rgbBlue;
+                return line[x].rgbRed != key.rgbRed || line[x].rgbGreen != key.rgbGreen ||
+                       line[x].rgbBlue != key.rgbBlue;
             };
             for (int x = 0; x < width;) {
                 if (!kept(x)) {
@@ -238,7 +241,8 @@ Result __stdcall skelton(Param p1, Param p2, Param p3, Param p4) {
     const int frame = GetSystemMetrics(SM_CYFRAME);
     const int caption = GetSystemMetrics(SM_CYCAPTION);
     const unique_hrgn outer(CreateRectRgn(0, 0, coordinate(width + 4), coordinate(height + 21)));
-    const unique_hrgn client(CreateRectRgn(frame, caption + frame, coordinate(width), coordinate(height + caption - 2)));
+    const unique_hrgn client(
+        CreateRectRgn(frame, caption + frame, coordinate(width), coordinate(height + caption - 2)));
     if (p2 == 6) {
         give_to_window(window.window(), combined(outer.get(), client.get(), RGN_DIFF));
         return succeeded;
@@ -280,7 +284,8 @@ Result __stdcall imgrgn(Param p1, Param p2, Param p3, Param) {
     const HostWindow window(p1);
     const HMODULE library = LoadLibraryA("bmp2rgn");
     if (reinterpret_cast<std::uintptr_t>(library) < 32) return rejected;
-    const auto region_from_dc = reinterpret_cast<RegionFromDc>(reinterpret_cast<void*>(GetProcAddress(library, "dc2rgn")));
+    const auto region_from_dc =
+        reinterpret_cast<RegionFromDc>(reinterpret_cast<void*>(GetProcAddress(library, "dc2rgn")));
     if (region_from_dc == nullptr) {
         FreeLibrary(library);
         return rejected;
