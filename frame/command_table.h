@@ -83,6 +83,28 @@
     /* object colours */ \
     X(coloful, status, window, integer, integer, unused) \
     X(objcolor, error, unused, integer, integer, integer) \
+    /* window commands */ \
+    X(active, status, window, integer, unused, unused) \
+    X(actwin, value, variable, hwnd, unused, unused) \
+    X(exhinfo, value, window, integer, integer, unused) \
+    X(formcl, status, window, integer, unused, unused) \
+    X(formdrag, status, variable, hwnd, unused, unused) \
+    X(formunaj, status, window, unused, unused, unused) \
+    X(formx, status, window, integer, unused, unused) \
+    X(gethwnd, value, variable, integer, integer, buffer) \
+    X(wsexwin, handle, window, integer, integer, integer) \
+    X(wsflash, value, window, integer, unused, unused) \
+    X(wsicinf, value, window, unused, unused, unused) \
+    X(wsicon, status, window, integer, unused, unused) \
+    X(wsmove, status, window, integer, integer, unused) \
+    X(wsopicon, status, window, unused, unused, unused) \
+    X(wszoom, value, window, unused, unused, unused) \
+    /* window shapes */ \
+    X(getbmsize, status, variable, string, unused, unused) \
+    X(imgrgn, status, window, integer, integer, unused) \
+    X(imgrgn2, status, window, integer, integer, unused) \
+    X(skelton, status, window, integer, integer, integer) \
+    X(wsrgn, status, window, integer, integer, unused) \
     /* figure drawing */ \
     X(gfbox, error, window, integer, integer, integer) \
     X(gfcircle, error, window, integer, integer, integer) \

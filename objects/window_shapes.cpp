@@ -1,0 +1,323 @@
+// Window shapes: a window region handed to the system (SetWindowRgn) in place of the window's
+// rectangle. Simple figures, a window with a see-through hole or only its frame, and the outline
+// of the window's picture, computed by an external region library or from the pixels that differ
+// from the top-left one. Region coordinates are window coordinates, frame and caption included.
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
+#include "frame/gdi_handles.h"
+#include "frame/hspdllh4.h"
+#include "frame/script_text.h"
+
+using namespace ciswwra;
+
+namespace {
+
+// The size of the last bitmap file measured by getbmsize; imgrgn sizes the window by it.
+struct BitmapSize {
+    std::int32_t width, height;
+};
+BitmapSize last_bitmap_size{};
+
+constexpr int round_corner = 30;  // width and height of the ellipse that rounds the corners
+
+// GDI takes 32-bit coordinates; sums of script numbers are made in 64 bits and kept within them.
+int coordinate(std::int64_t value) {
+    constexpr std::int64_t lowest = std::numeric_limits<int>::min(), highest = std::numeric_limits<int>::max();
+    return static_cast<int>(std::clamp(value, lowest, highest));
+}
+
+enum class Figure { ellipse, rounded_rectangle, rectangle };
+
+unique_hrgn figure_region(Figure figure, int left, int top, int right, int bottom) {
+    switch (figure) {
+    case Figure::ellipse:
+        return unique_hrgn(CreateEllipticRgn(left, top, right, bottom));
+    case Figure::rounded_rectangle:
+        return unique_hrgn(CreateRoundRectRgn(left, top, right, bottom, round_corner, round_corner));
+    default:
+        return unique_hrgn(CreateRectRgn(left, top, right, bottom));
+    }
+}
+
+unique_hrgn combined(HRGN first, HRGN second, int mode) {
+    unique_hrgn result(CreateRectRgn(0, 0, 0, 0));
+    CombineRgn(result.get(), first, second, mode);
+    return result;
+}
+
+// The window owns a region it accepted; one it refused is deleted here.
+void give_to_window(HWND window, unique_hrgn region) {
+    if (SetWindowRgn(window, region.get(), TRUE)) region.release_ownership();
+}
+
+// The pixels that differ from the top-left one, as a region, built from one rectangle for each
+// horizontal run of such pixels: short lists of runs, in the order of the picture's rows, each
+// made into a region (ExtCreateRegion), and these joined pairwise in a balanced tree (CombineRgn).
+// Very long lists are refused by Windows 95/98 and built one rectangle at a time, each time
+// joined to all before it, by some implementations; joining pixel by pixel, or row by row onto
+// one growing region, grows with the square of the region's size. The tree keeps every join to
+// two regions of about the same size, so the work grows with the number of runs.
+class RunRegionBuilder {
+public:
+    RunRegionBuilder() = default;
+    RunRegionBuilder(const RunRegionBuilder&) = delete;
+    RunRegionBuilder& operator=(const RunRegionBuilder&) = delete;
+    ~RunRegionBuilder() {
+        for (int i = 0; i < depth_; ++i) DeleteObject(pending_[i].region);
+    }
+
+    // Runs come row by row from the top, left to right within a row.
+    bool add_run(int left, int right, int y) {
+        list_.runs[count_++] = RECT{left, y, right, y + 1};
+        return count_ < leaf_runs || flush();
+    }
+
+    // The region of all runs added, empty when there were none; nullptr when GDI ran short.
+    HRGN finish() {
+        if (!flush()) return nullptr;
+        while (depth_ > 1) join_top_two();
+        if (depth_ == 0) return CreateRectRgn(0, 0, 0, 0);
+        depth_ = 0;
+        return pending_[0].region;
+    }
+
+private:
+    static constexpr DWORD leaf_runs = 16;
+
+    bool flush() {
+        if (count_ == 0) return true;
+        list_.header = {sizeof(RGNDATAHEADER), RDH_RECTANGLES, count_, count_ * static_cast<DWORD>(sizeof(RECT)), {}};
+        RECT& bounds = list_.header.rcBound;
+        bounds = list_.runs[0];
+        for (DWORD i = 1; i < count_; ++i) {
+            bounds.left = std::min(bounds.left, list_.runs[i].left);
+            bounds.right = std::max(bounds.right, list_.runs[i].right);
+        }
+        bounds.bottom = list_.runs[count_ - 1].bottom;
+        const HRGN leaf = ExtCreateRegion(nullptr, sizeof(RGNDATAHEADER) + count_ * sizeof(RECT),
+                                          reinterpret_cast<const RGNDATA*>(&list_));
+        count_ = 0;
+        if (leaf == nullptr) return false;
+        push(leaf);
+        return true;
+    }
+
+    struct Pending {
+        HRGN region;
+        int level;  // the region joins 2^level leaves
+    };
+
+    // Like a binary counter: two regions of the same level join into one of the next level.
+    void push(HRGN leaf) {
+        pending_[depth_++] = {leaf, 0};
+        while (depth_ > 1 && pending_[depth_ - 1].level == pending_[depth_ - 2].level) join_top_two();
+    }
+
+    void join_top_two() {
+        Pending& lower = pending_[depth_ - 2];
+        const Pending upper = pending_[depth_ - 1];
+        CombineRgn(lower.region, lower.region, upper.region, RGN_OR);
+        DeleteObject(upper.region);
+        ++lower.level;
+        --depth_;
+    }
+
+    struct {
+        RGNDATAHEADER header;
+        RECT runs[leaf_runs];
+    } list_{};
+    DWORD count_ = 0;
+    // Levels fall strictly from the bottom of the stack, so 33 entries hold any count of leaves.
+    Pending pending_[33] = {};
+    int depth_ = 0;
+};
+
+// Memory owned for one call, from the process heap (the plugin uses no throwing allocation).
+class HeapBlock {
+public:
+    explicit HeapBlock(std::size_t bytes) : data_(HeapAlloc(GetProcessHeap(), 0, bytes)) {}
+    HeapBlock(const HeapBlock&) = delete;
+    HeapBlock& operator=(const HeapBlock&) = delete;
+    ~HeapBlock() {
+        if (data_ != nullptr) HeapFree(GetProcessHeap(), 0, data_);
+    }
+    template <typename T>
+    T* as() const { return static_cast<T*>(data_); }
+    explicit operator bool() const { return data_ != nullptr; }
+
+private:
+    void* data_;
+};
+
+// Rows are read from the bitmap in bands of about this many bytes as 32-bit pixels.
+constexpr std::size_t band_bytes = 256 * 1024;
+
+// The region of the pixels of bitmap (width x height) whose colour differs from pixel (0, 0).
+// The pixels come as 32-bit colours through the bitmap's own colour table, so that two palette
+// indices of the same colour count as the same colour. nullptr when memory is short.
+HRGN region_of_pixels_unlike_corner(HDC dc, HBITMAP bitmap, int width, int height) {
+    if (width <= 0 || height <= 0) return CreateRectRgn(0, 0, 0, 0);
+    const std::size_t row_bytes = static_cast<std::size_t>(width) * sizeof(RGBQUAD);
+    const int band_rows =
+        static_cast<int>(std::clamp<std::size_t>(band_bytes / row_bytes, 1, static_cast<std::size_t>(height)));
+    const HeapBlock band(row_bytes * band_rows);
+    if (!band) return nullptr;
+
+    BITMAPINFO format{};
+    format.bmiHeader.biSize = sizeof format.bmiHeader;
+    format.bmiHeader.biWidth = width;
+    format.bmiHeader.biHeight = height;  // bottom-up: scan line 0 is the picture's last row
+    format.bmiHeader.biPlanes = 1;
+    format.bmiHeader.biBitCount = 32;
+    format.bmiHeader.biCompression = BI_RGB;
+
+    RunRegionBuilder region;
+    RGBQUAD key{};
+    // Bands from the top of the picture down; within a band the rows lie bottom-up.
+    for (int band_top = 0; band_top < height; band_top += band_rows) {
+        const int rows = std::min(band_rows, height - band_top);
+        const int first_scan = height - band_top - rows;
+        auto* const pixels = band.as<RGBQUAD>();
+        if (GetDIBits(dc, bitmap, static_cast<UINT>(first_scan), static_cast<UINT>(rows), pixels, &format,
+                      DIB_RGB_COLORS) == 0) {
+            return nullptr;
+        }
+        if (band_top == 0) key = pixels[static_cast<std::size_t>(rows - 1) * width];
+        for (int row = 0; row < rows; ++row) {
+            const RGBQUAD* const line = pixels + static_cast<std::size_t>(rows - 1 - row) * width;
+            const auto kept = [&](int x) {
+                return line[x].rgbRed != key.rgbRed || line[x].rgbGreen != key.rgbGreen ||
+                       line[x].rgbBlue != key.rgbBlue;
+            };
+            for (int x = 0; x < width;) {
+                if (!kept(x)) {
+                    ++x;
+                    continue;
+                }
+                const int start = x;
+                while (x < width && kept(x)) ++x;
+                if (!region.add_run(start, x, band_top + row)) return nullptr;
+            }
+        }
+    }
+    return region.finish();
+}
+
+using RegionFromDc = HRGN(WINAPI*)(HDC dc);
+
+}  // namespace
+
+// p2 shape: 0 ellipse, 1 rounded rectangle, 2 rectangle; p3 placement: 0 inside the frame and
+// caption, 1 from the window's corner. The right and bottom edges are the client size.
+Result __stdcall wsrgn(Param p1, Param p2, Param p3, Param) {
+    if (p2 < 0 || p2 > 2 || p3 < 0 || p3 > 1) return rejected;
+    const HostWindow window(p1);
+    RECT client{};
+    GetClientRect(window.window(), &client);
+    const int frame = GetSystemMetrics(SM_CYFRAME);
+    const int caption = GetSystemMetrics(SM_CYCAPTION);
+    const bool inset = p3 == 0;
+    give_to_window(window.window(), figure_region(static_cast<Figure>(p2), inset ? frame : 0,
+                                                  inset ? caption + frame : 0, client.right, client.bottom));
+    return succeeded;
+}
+
+// A window with a hole at the current position (types 0..2), only its frame and caption with an
+// island there (3..5), only its frame and caption (6), or unchanged (7). p3 and p4 are the
+// hole's or island's width and height; it must fit within the window's bitmap.
+Result __stdcall skelton(Param p1, Param p2, Param p3, Param p4) {
+    const HostWindow window(p1);
+    const std::int64_t width = window.bitmap_width(), height = window.bitmap_height();
+    std::int64_t x = window.position_x(), y = window.position_y();
+    if (p2 < 0 || p2 > 7 || x + p3 > width || y + p4 > height) return rejected;
+    if (p2 == 7) return succeeded;
+    // Positions in the frame or caption are moved inside them.
+    if (x < 4) x += 4;
+    if (y < 21) y += 21;
+    const int frame = GetSystemMetrics(SM_CYFRAME);
+    const int caption = GetSystemMetrics(SM_CYCAPTION);
+    const unique_hrgn outer(CreateRectRgn(0, 0, coordinate(width + 4), coordinate(height + 21)));
+    const unique_hrgn client(
+        CreateRectRgn(frame, caption + frame, coordinate(width), coordinate(height + caption - 2)));
+    if (p2 == 6) {
+        give_to_window(window.window(), combined(outer.get(), client.get(), RGN_DIFF));
+        return succeeded;
+    }
+    const bool hole = p2 <= 2;
+    // A hole is at least one pixel wide and high; an island keeps the size it was given.
+    const std::int64_t shape_width = hole && p3 < 0 ? 1 : p3;
+    const std::int64_t shape_height = hole && p4 < 0 ? 1 : p4;
+    const unique_hrgn shape = figure_region(static_cast<Figure>(p2 % 3), coordinate(x), coordinate(y),
+                                            coordinate(x + shape_width), coordinate(y + shape_height));
+    if (hole) {
+        give_to_window(window.window(), combined(outer.get(), shape.get(), RGN_XOR));
+    } else {
+        const unique_hrgn frame_only = combined(outer.get(), client.get(), RGN_XOR);
+        give_to_window(window.window(), combined(frame_only.get(), shape.get(), RGN_OR));
+    }
+    return succeeded;
+}
+
+// The width and height of the bitmap file p2, into the integer variable p1 (as many as it has
+// room for) and kept for imgrgn. -1 when the file cannot be loaded as a bitmap.
+Result __stdcall getbmsize(Param p1, Param p2, Param, Param) {
+    HostVariable variable(p1);
+    variable.set_type(HostVariable::Type::integer);
+    const unique_hbitmap bitmap(static_cast<HBITMAP>(
+        LoadImageA(nullptr, address_in<const char>(p2), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE | LR_CREATEDIBSECTION)));
+    if (!bitmap) return rejected;
+    BITMAP description{};
+    if (GetObjectA(bitmap.get(), sizeof description, &description) == 0) return rejected;
+    store_ints(variable, {description.bmWidth, description.bmHeight});
+    last_bitmap_size = {description.bmWidth, description.bmHeight};
+    return succeeded;
+}
+
+// Shapes the window by the region that the library bmp2rgn computes from the window's picture,
+// then moves it to (p2, p3) with the size of the bitmap getbmsize measured last. -1 when the
+// library cannot be loaded or lacks its dc2rgn; nothing changes then.
+Result __stdcall imgrgn(Param p1, Param p2, Param p3, Param) {
+    const HostWindow window(p1);
+    const HMODULE library = LoadLibraryA("bmp2rgn");
+    if (reinterpret_cast<std::uintptr_t>(library) < 32) return rejected;
+    const auto region_from_dc =
+        reinterpret_cast<RegionFromDc>(reinterpret_cast<void*>(GetProcAddress(library, "dc2rgn")));
+    if (region_from_dc == nullptr) {
+        FreeLibrary(library);
+        return rejected;
+    }
+    const HRGN region = region_from_dc(window.bitmap_dc());
+    if (!SetWindowRgn(window.window(), region, TRUE) && region != nullptr) DeleteObject(region);
+    FreeLibrary(library);
+    MoveWindow(window.window(), p2, p3, last_bitmap_size.width, last_bitmap_size.height, TRUE);
+    return succeeded;
+}
+
+// Shapes the window to the pixels of its picture whose colour differs from the top-left pixel's,
+// then moves it to (p2, p3) with the picture's size. The picture is the window's size (as the
+// host records it) copied from its bitmap. -1 when the working bitmap cannot be made.
+Result __stdcall imgrgn2(Param p1, Param p2, Param p3, Param) {
+    const HostWindow window(p1);
+    const int width = window.window_width(), height = window.window_height();
+    const unique_hdc dc(CreateCompatibleDC(window.bitmap_dc()));
+    if (!dc) return rejected;
+    const unique_hbitmap picture(CreateCompatibleBitmap(window.bitmap_dc(), width, height));
+    if (!picture) return rejected;
+    BITMAP size{};
+    GetObjectA(picture.get(), sizeof size, &size);
+    {
+        const unique_select_object select_picture(dc.get(), picture.get());
+        StretchBlt(dc.get(), 0, 0, width, height, window.bitmap_dc(), 0, 0, width, height, SRCCOPY);
+        GdiFlush();
+    }
+    // Read with the bitmap no longer selected, as GetDIBits asks.
+    unique_hrgn region(region_of_pixels_unlike_corner(dc.get(), picture.get(), size.bmWidth, size.bmHeight));
+    if (!region) return rejected;
+    give_to_window(window.window(), std::move(region));
+    MoveWindow(window.window(), p2, p3, size.bmWidth, size.bmHeight, TRUE);
+    return succeeded;
+}
