@@ -5,12 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
-#include <shlobj.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "host/drop_files.h"
 #include "host/guarded_memory.h"
 #include "host/host_variable.h"
 #include "host/host_window.h"
@@ -24,34 +24,6 @@ using host::call;
 
 WNDPROC window_procedure(HWND window) { return reinterpret_cast<WNDPROC>(GetWindowLongA(window, GWL_WNDPROC)); }
 bool accepts_files(HWND window) { return (GetWindowLongA(window, GWL_EXSTYLE) & WS_EX_ACCEPTFILES) != 0; }
-
-// A drop handle as the shell hands it over: the DROPFILES header, then the paths, each with its
-// NUL, and one more NUL; in ANSI or, as on NT, in UTF-16.
-HDROP make_drop(const std::vector<std::string>& paths, POINT point, bool wide = false) {
-    const std::size_t unit = wide ? sizeof(wchar_t) : 1;
-    std::size_t characters = 1;
-    for (const std::string& path : paths) characters += path.size() + 1;
-    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(DROPFILES) + characters * unit);
-    auto* header = static_cast<DROPFILES*>(GlobalLock(memory));
-    header->pFiles = sizeof(DROPFILES);
-    header->pt = point;
-    header->fNC = FALSE;
-    header->fWide = wide;
-    auto* names = reinterpret_cast<unsigned char*>(header + 1);
-    for (const std::string& path : paths) {
-        for (char c : path) {
-            if (wide) {
-                reinterpret_cast<wchar_t*>(names)[0] = static_cast<unsigned char>(c);
-            } else {
-                names[0] = static_cast<unsigned char>(c);
-            }
-            names += unit;
-        }
-        names += unit;  // the path's NUL
-    }
-    GlobalUnlock(memory);
-    return static_cast<HDROP>(memory);
-}
 
 bool released(HDROP drop) { return GlobalFlags(drop) == GMEM_INVALID_HANDLE; }
 
@@ -84,7 +56,7 @@ private:
 };
 
 void drop_on(HWND window, const std::vector<std::string>& paths, POINT point = {10, 20}) {
-    SendMessageA(window, WM_DROPFILES, reinterpret_cast<WPARAM>(make_drop(paths, point)), 0);
+    host::drop_files(window, paths, point);
 }
 
 TEST(Drop, NamesAndInformationFillTheBuffersExactly) {
@@ -108,7 +80,7 @@ TEST(Drop, NamesAndInformationFillTheBuffersExactly) {
         DropBuffers buffers(expected.size());
         ASSERT_EQ(0, buffers.dragon(window));
 
-        const HDROP drop = make_drop(c.paths, c.point, c.wide);
+        const HDROP drop = host::make_drop(c.paths, c.point, c.wide);
         SendMessageA(window.hwnd(), WM_DROPFILES, reinterpret_cast<WPARAM>(drop), 0);
         EXPECT_EQ(expected, buffers.names()) << "paths, CR LF after each, one NUL, in a buffer of just that size";
         EXPECT_EQ((std::vector<std::int32_t>{static_cast<std::int32_t>(c.paths.size()), c.point.x, c.point.y, 0}),
