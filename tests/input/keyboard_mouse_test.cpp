@@ -419,7 +419,14 @@ TEST_F(Mouse, MsposFromTheClientOriginActivatesTheWindow) {
     }
 }
 
-TEST(Msgetpos, CursorPositionIntoTheVariable) {
+// The system moves the cursor only for a program with a window in front.
+class Msgetpos : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(host::bring_to_front(window_.hwnd())); }
+    host::StandInWindow window_;
+};
+
+TEST_F(Msgetpos, CursorPositionIntoTheVariable) {
     const POINT points[] = {{0, 0}, {17, 33}, {640, 480}};
     for (const POINT& point : points) {
         SCOPED_TRACE(::testing::Message() << point.x << ", " << point.y);
@@ -432,7 +439,7 @@ TEST(Msgetpos, CursorPositionIntoTheVariable) {
     }
 }
 
-TEST(Msgetpos, WritesOnlyWhatTheVariableHolds) {
+TEST_F(Msgetpos, WritesOnlyWhatTheVariableHolds) {
     SetCursorPos(70, 80);
     auto one = host::GuardedVariable::integers({-5});
     EXPECT_EQ(0, call("msgetpos", one.record()));
