@@ -98,6 +98,14 @@ TEST(Drop, NothingWrittenPastTheFinalNul) {
     EXPECT_EQ(names_text({"C:\\x.y"}) + std::string(64 - 9, 'x'), buffers.names());
 }
 
+TEST(Drop, BuffersRegisteredAsNoAddressAreLeftAlone) {
+    host::StandInWindow window;
+    ASSERT_EQ(0, call("dragon", window.record(), 0, 0));
+    const HDROP drop = host::make_drop({"C:\\a.txt"}, {1, 2});
+    SendMessageA(window.hwnd(), WM_DROPFILES, reinterpret_cast<WPARAM>(drop), 0);
+    EXPECT_TRUE(released(drop)) << "the drop is finished without writing anywhere";
+}
+
 // A procedure of someone else's (as the colour procedures are) chaining on to what it replaced.
 struct ForeignProcedure {
     WNDPROC previous = nullptr;
