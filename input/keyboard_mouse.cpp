@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <array>
+#include <cstdint>
 
 #include "frame/hspdllh4.h"
 #include "frame/script_text.h"
@@ -40,6 +41,11 @@ constexpr std::array<std::array<DWORD, 4>, 10> mouse_actions{{
     {MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP, MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP},
     {MOUSEEVENTF_RIGHTDOWN, MOUSEEVENTF_RIGHTUP, MOUSEEVENTF_RIGHTDOWN, MOUSEEVENTF_RIGHTUP},
 }};
+
+// A coordinate moved by a script's offset, wrapping around as 32-bit arithmetic does.
+int offset_by(LONG base, Param offset) {
+    return static_cast<int>(static_cast<std::uint32_t>(base) + static_cast<std::uint32_t>(offset));
+}
 
 // The outer top-left corner of the foreground window; the screen origin when there is none.
 POINT foreground_corner() {
@@ -87,7 +93,7 @@ Result __stdcall mevent(Param p1, Param p2, Param p3, Param) {
     if (p1 < 0 || p1 >= static_cast<Param>(mouse_actions.size())) return rejected;
 
     const POINT corner = foreground_corner();
-    const POINT point{corner.x + p2, corner.y + p3};
+    const POINT point{offset_by(corner.x, p2), offset_by(corner.y, p3)};
     SetCursorPos(point.x, point.y);
     for (DWORD button : mouse_actions[p1]) {
         if (button == 0) break;
@@ -119,7 +125,7 @@ Result __stdcall mspos(Param p1, Param p2, Param p3, Param p4) {
     GetWindowRect(window.window(), &rect);
     const int caption = GetSystemMetrics(SM_CYCAPTION);
     const int frame = GetSystemMetrics(SM_CXDLGFRAME);
-    SetCursorPos(rect.left + frame + p2, rect.top + caption + frame + p3);
+    SetCursorPos(offset_by(rect.left + frame, p2), offset_by(rect.top + caption + frame, p3));
     return succeeded;
 }
 
