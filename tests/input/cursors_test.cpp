@@ -16,6 +16,7 @@
 #include "host/import_patch.h"
 #include "host/messages.h"
 #include "host/plugin.h"
+#include "host/user.h"
 
 namespace {
 
@@ -160,6 +161,7 @@ TEST_F(Cursors, ChengecurSetsTheClassCursorOfEveryCodeAndShowsIt) {
 
 TEST_F(Cursors, ChengecurReachesEveryWindowOfTheClass) {
     host::StandInWindow other({.x = 420, .y = 300});
+    ASSERT_TRUE(host::bring_to_front(other.hwnd())) << "the system moves the cursor for a program in front";
     ASSERT_EQ(0, call("chengecur", window_.record(), 0, 2));
     RECT rect;
     GetWindowRect(other.hwnd(), &rect);
