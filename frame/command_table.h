@@ -105,6 +105,21 @@
     X(imgrgn2, status, window, integer, integer, unused) \
     X(skelton, status, window, integer, integer, integer) \
     X(wsrgn, status, window, integer, integer, unused) \
+    /* keyboard and mouse */ \
+    X(dspcopy, status, integer, unused, unused, unused) \
+    X(kevent, status, integer, integer, integer, integer) \
+    X(keystat, value, integer, unused, unused, unused) \
+    X(keytgl, status, integer, integer, unused, unused) \
+    X(mevent, status, integer, integer, integer, unused) \
+    X(msgetpos, status, variable, unused, unused, unused) \
+    X(mspos, status, window, integer, integer, integer) \
+    /* file drag and drop */ \
+    X(dragmode, status, window, integer, unused, unused) \
+    X(dragon, status, window, buffer, buffer, unused) \
+    /* cursors */ \
+    X(chengecur, status, window, string, integer, unused) \
+    X(drawcur, status, window, string, integer, integer) \
+    X(objcur, status, window, string, integer, integer) \
     /* figure drawing */ \
     X(gfbox, error, window, integer, integer, integer) \
     X(gfcircle, error, window, integer, integer, integer) \
