@@ -326,8 +326,9 @@ Snapshot snapshot(Bed& bed, const std::vector<Argument>& arguments) {
 }
 
 // Commands whose -1 is an outcome after acting, not a rejection: gfpaint's border fill that fails
-// by GDI's rules once the surface fill has run, and delfolder, which answers -1 whatever happens.
-const std::set<std::string_view> minus_one_after_acting = {"gfpaint", "delfolder"};
+// by GDI's rules once the surface fill has run, and delfolder, which answers -1 whatever happens;
+// getsysfol writes an empty string where the folder has no path before it answers -1.
+const std::set<std::string_view> minus_one_after_acting = {"gfpaint", "delfolder", "getsysfol"};
 
 bool is_rejection(const CommandInfo& info, std::int32_t result) {
     if (minus_one_after_acting.count(info.name) == 1) return false;
@@ -465,6 +466,11 @@ const std::set<std::string> imports_safe_in_the_sweep = {
     "lstrcpynA", "memcpy", "strcpy",
     // a named mutex lives as long as the process
     "CreateMutexA",
+    // windows, menus, cursors, drops and regions of the test
+    "CloseWindow", "DeleteMenu", "FlashWindow", "GetClassNameA", "GetSystemMenu", "GetWindowTextA", "IsIconic",
+    "IsZoomed", "OpenIcon", "SetClassLongA", "SetCursor", "LoadCursorA", "LoadCursorFromFileA", "DestroyCursor",
+    "DrawIcon", "GetKeyState", "DragAcceptFiles", "DragFinish", "DragQueryFileA", "DragQueryPoint", "CombineRgn",
+    "CreateEllipticRgn", "ExtCreateRegion", "GetDIBits", "GetWindowsDirectoryA", "lstrcatA", "lstrlenA",
 };
 
 }  // namespace
