@@ -87,7 +87,11 @@ GdiAccounting& accounting() { return *GdiAccounting::current; }
 ACCOUNTED_IMPORTS(DEFINE_MAKES, DEFINE_GIVES_BACK, DEFINE_OTHER)
 
 HGDIOBJ WINAPI accounted_SelectObject(HDC dc, HGDIOBJ object) {
-    if (accounting().allocation_fails()) return GetObjectType(object) == OBJ_REGION ? reinterpret_cast<HGDIOBJ>(ERROR) : nullptr;
+    // Selecting an object the plugin made can fail for want of memory; selecting back what was
+    // there before cannot, and is never made to.
+    if (accounting().alive().count(object) == 1 && accounting().allocation_fails()) {
+        return GetObjectType(object) == OBJ_REGION ? reinterpret_cast<HGDIOBJ>(ERROR) : nullptr;
+    }
     accounting().note_selection();
     return original_of<decltype(&SelectObject)>(original_SelectObject)(dc, object);
 }

@@ -33,7 +33,7 @@ public:
     // Calls of SelectObject, and how many of them selected back what was selected before.
     int selections() const { return selections_; }
 
-    // Allocating calls counted so far (making an object, obtaining a DC, SelectObject).
+    // Allocating calls counted so far (making an object, obtaining a DC, selecting an object it made).
     int allocations() const { return allocations_; }
     // Makes the allocating call with this number (0 the first from now) fail as the system would:
     // a null handle (HGDI_ERROR for SelectObject). -1 fails none.

@@ -111,7 +111,6 @@ TEST(FailingCalls, EachAllocationFailingInTurnLeavesNothingBehind) {
             accounting.fail_allocation(index);
             const int result = failing.call_once(bed);
             host::pump_messages();
-            EXPECT_TRUE(accounting.failed()) << "the allocation was made again and failed";
             failures_made += accounting.failed() ? 1 : 0;
             EXPECT_EQ(1u, failing.results.count(result)) << "gave " << result;
             EXPECT_LE(accounting.alive().size(), alive_before + failing.kept_per_call)

@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -112,6 +113,29 @@ const std::vector<SoakCase>& soak_cases() {
              static host::GuardedText tip("soak");
              call("tasktry", bed.window.record(), tip.address());
          }},
+        {"coloful", nullptr, [](Bed& bed, int round) { call("coloful", bed.window.record(), bed.input, RGB(round % 256, 40, 90)); }},
+        {"btnout", nullptr, [](Bed& bed, int round) { call("btnout", bed.window.record(), bed.button, round % 2); }},
+        {"wsrgn", nullptr, [](Bed& bed, int round) { call("wsrgn", bed.second.record(), round % 3, round % 2); }},
+        {"skelton", nullptr, [](Bed& bed, int round) { call("skelton", bed.second.record(), round % 8, 20, 10); }},
+        {"imgrgn2", [](Bed& bed) { PatBlt(bed.second.bitmap_dc(), 10, 10, 30, 20, BLACKNESS); },
+         [](Bed& bed, int) { call("imgrgn2", bed.second.record(), 300, 40); }},
+        {"imgobj", nullptr, [](Bed& bed, int) { call("imgobj", bed.window.record(), bed.button); }},
+        {"putclip", [](Bed&) { call("clippos", 0, 0, 30, 20); },
+         [](Bed& bed, int round) { call("putclip", bed.window.record(), 30 + round % 2, 20); }},
+        {"getclip", [](Bed& bed) {
+             call("clippos", 0, 0, 30, 20);
+             call("putclip", bed.window.record(), 30, 20);
+         },
+         [](Bed& bed, int) { call("getclip", bed.second.record()); }},
+        {"deskcapt", nullptr, [](Bed& bed, int) { call("deskcapt", bed.second.record()); }},
+        {"dspicon", nullptr, [](Bed& bed, int) {
+             static host::GuardedText file("shell32.dll");
+             call("dspicon", bed.window.record(), file.address());
+         }},
+        {"drawcur", nullptr, [](Bed& bed, int round) {
+             static host::GuardedText none("");
+             call("drawcur", bed.window.record(), none.address(), round % 12, 0);
+         }},
         // Creators: the test destroys each control again, as a script closing it would.
         {"stsbar", nullptr, [](Bed& bed, int round) { DestroyWindow(reinterpret_cast<HWND>(-call("stsbar", bed.window.record(), 64 + round % 64, 256))); }},
         {"trackbar", nullptr, [](Bed& bed, int round) { DestroyWindow(reinterpret_cast<HWND>(-call("trackbar", bed.window.record(), 64 + round % 64, round % 12))); }},
@@ -139,13 +163,11 @@ int live_windows(const host::CreationLog& log) {
     return live;
 }
 
-}  // namespace
-
-TEST(ResourceSoak, TenThousandCallsOfEachCommandLeaveNoObjectBehind) {
+void soak(std::string_view command) {
     reliability::Sandbox sandbox;
     RemoveBitmapFile remove_bitmap_file;
     for (const SoakCase& soak : soak_cases()) {
-        SCOPED_TRACE(soak.command);
+        if (command != soak.command) continue;
         Bed bed;
         if (soak.prepare) soak.prepare(bed);
         host::GdiAccounting accounting;
@@ -176,3 +198,32 @@ TEST(ResourceSoak, TenThousandCallsOfEachCommandLeaveNoObjectBehind) {
 
     }
 }
+
+}  // namespace
+
+TEST(ResourceSoak, Gfbox) { soak("gfbox"); }
+TEST(ResourceSoak, Gfcircle) { soak("gfcircle"); }
+TEST(ResourceSoak, Gfrndbox) { soak("gfrndbox"); }
+TEST(ResourceSoak, Gfline) { soak("gfline"); }
+TEST(ResourceSoak, Gfpaint) { soak("gfpaint"); }
+TEST(ResourceSoak, Gdbox) { soak("gdbox"); }
+TEST(ResourceSoak, Xgrfset) { soak("xgrfset"); }
+TEST(ResourceSoak, Stsicon) { soak("stsicon"); }
+TEST(ResourceSoak, Menubmp) { soak("menubmp"); }
+TEST(ResourceSoak, Tasktry) { soak("tasktry"); }
+TEST(ResourceSoak, Coloful) { soak("coloful"); }
+TEST(ResourceSoak, Btnout) { soak("btnout"); }
+TEST(ResourceSoak, Wsrgn) { soak("wsrgn"); }
+TEST(ResourceSoak, Skelton) { soak("skelton"); }
+TEST(ResourceSoak, Imgrgn2) { soak("imgrgn2"); }
+TEST(ResourceSoak, Imgobj) { soak("imgobj"); }
+TEST(ResourceSoak, Putclip) { soak("putclip"); }
+TEST(ResourceSoak, Getclip) { soak("getclip"); }
+TEST(ResourceSoak, Deskcapt) { soak("deskcapt"); }
+TEST(ResourceSoak, Dspicon) { soak("dspicon"); }
+TEST(ResourceSoak, Drawcur) { soak("drawcur"); }
+TEST(ResourceSoak, Stsbar) { soak("stsbar"); }
+TEST(ResourceSoak, Trackbar) { soak("trackbar"); }
+TEST(ResourceSoak, Progbar) { soak("progbar"); }
+TEST(ResourceSoak, Spinctl) { soak("spinctl"); }
+TEST(ResourceSoak, ToolsetAndToolclr) { soak("toolset+toolclr"); }
