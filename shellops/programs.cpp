@@ -10,7 +10,7 @@
 
 #include "frame/gdi_handles.h"
 #include "frame/hspdllh4.h"
-#include "shellops/drive_letters.h"
+#include "sysinfo/drive_roots.h"
 
 using namespace ciswwra;
 
@@ -54,8 +54,6 @@ static_assert(simple_progress == 256);
 constexpr char deletion_failed_text[] = "フォルダの削除に失敗しました。";
 constexpr char deletion_failed_caption[] = "フォルダの削除";
 static_assert(sizeof deletion_failed_caption == 14 + 1, "the texts must be compiled to Shift_JIS");
-
-constexpr Param first_drive = 1, last_drive = 26;
 
 constexpr char default_mutex_name[] = "Ciswwra";
 
@@ -101,8 +99,8 @@ Result __stdcall delfolder(Param p1, Param p2, Param p3, Param) {
 
 // p1 window, p2 drive number 1..26 (1 = A): the system's format dialog for a removable drive.
 Result __stdcall fdformat(Param p1, Param p2, Param, Param) {
-    if (p2 < first_drive || p2 > last_drive) return rejected;
-    if (GetDriveTypeA(drive_root_path(p2).text) != DRIVE_REMOVABLE) return rejected;
+    if (!is_drive_number(p2)) return rejected;
+    if (GetDriveTypeA(drive_root(p2)) != DRIVE_REMOVABLE) return rejected;
 
     SHFormatDrive(HostWindow(p1).window(), static_cast<UINT>(p2 - 1), SHFMT_ID_DEFAULT, SHFMT_OPT_FULL);
     return succeeded;
