@@ -47,7 +47,6 @@ namespace {
     MAKES("user32.dll", CopyIcon, HICON, (HICON a), (a))                                                              \
     MAKES("user32.dll", CreateIconIndirect, HICON, (ICONINFO * a), (a))                                               \
     MAKES("user32.dll", LoadCursorFromFileA, HCURSOR, (LPCSTR a), (a))                                                \
-    MAKES("shell32.dll", ExtractIconA, HICON, (HINSTANCE a, LPCSTR b, UINT c), (a, b, c))                             \
     GIVES_BACK("gdi32.dll", DeleteObject, BOOL, (HGDIOBJ a), (a), a)                                                  \
     GIVES_BACK("gdi32.dll", DeleteDC, BOOL, (HDC a), (a), a)                                                          \
     GIVES_BACK("user32.dll", ReleaseDC, int, (HWND a, HDC b), (a, b), b)                                              \
@@ -57,6 +56,7 @@ namespace {
     OTHER("user32.dll", LoadImageA)                                                                                   \
     OTHER("user32.dll", SetWindowRgn)                                                                                 \
     OTHER("user32.dll", SetClipboardData)                                                                             \
+    OTHER("shell32.dll", ExtractIconA)                                                                                \
     OTHER("shell32.dll", ExtractIconExA)
 
 template <typename Function>
@@ -114,6 +114,14 @@ HANDLE WINAPI accounted_SetClipboardData(UINT format, HANDLE data) {
     HANDLE result = original_of<decltype(&SetClipboardData)>(original_SetClipboardData)(format, data);
     if (result != nullptr && data != nullptr) accounting().note_handed_over(data);
     return result;
+}
+
+HICON WINAPI accounted_ExtractIconA(HINSTANCE instance, LPCSTR file, UINT index) {
+    if (accounting().allocation_fails()) return nullptr;
+    HICON icon = original_of<decltype(&ExtractIconA)>(original_ExtractIconA)(instance, file, index);
+    // Index -1 asks for the number of icons in the file, and 1 means the file is no program: neither is an icon.
+    if (index != static_cast<UINT>(-1) && reinterpret_cast<UINT_PTR>(icon) > 1) accounting().note_made(icon, "ExtractIconA");
+    return icon;
 }
 
 UINT WINAPI accounted_ExtractIconExA(LPCSTR file, int index, HICON* large, HICON* small, UINT count) {

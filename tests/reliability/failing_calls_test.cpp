@@ -40,6 +40,9 @@ struct Bed {
             for (int x = 0; x < 180; ++x) SetPixel(shaped.bitmap_dc(), x, y, (x / 20 + y / 20) % 2 ? RGB(255, 0, 0) : RGB(255, 255, 255));
         }
         call("clippos", 0, 0, 40, 30);
+        // Figures with a pen and a hatched brush, so that each makes and selects two objects.
+        static auto settings = host::GuardedVariable::integers({10, 10, 90, 70, PS_DASH, 1, 12, 12});
+        call("gfinit", settings.record(), 3, HS_DIAGCROSS);
     }
 };
 
@@ -48,6 +51,7 @@ struct FailingCase {
     std::function<int(Bed&)> call_once;
     std::set<int> results;   // what a call may give when one of its allocations fails
     int kept_per_call = 0;   // objects its description says it keeps (in a table, on a control)
+    int normal_result = 0;
 };
 
 const std::vector<FailingCase>& failing_cases() {
@@ -56,7 +60,7 @@ const std::vector<FailingCase>& failing_cases() {
         {"gfcircle", [](Bed& bed) { return call("gfcircle", bed.window.record(), 1, 2, 3); }, {0}},
         {"gfrndbox", [](Bed& bed) { return call("gfrndbox", bed.window.record(), 1, 2, 3); }, {0}},
         {"gfline", [](Bed& bed) { return call("gfline", bed.window.record()); }, {0}},
-        {"gfpaint", [](Bed& bed) { return call("gfpaint", bed.window.record(), 100, 100); }, {0, -1}},
+        {"gfpaint", [](Bed& bed) { return call("gfpaint", bed.window.record(), 100, 100); }, {0, -1}, 0, -1},
         {"btnout", [](Bed& bed) { return call("btnout", bed.window.record(), bed.button, 0); }, {0}},
         {"wsrgn ellipse", [](Bed& bed) { return call("wsrgn", bed.shaped.record(), 0, 0); }, {0}},
         {"wsrgn rounded", [](Bed& bed) { return call("wsrgn", bed.shaped.record(), 1, 1); }, {0}},
@@ -72,11 +76,11 @@ const std::vector<FailingCase>& failing_cases() {
              static host::GuardedText file("shell32.dll");
              return call("dspicon", bed.window.record(), file.address());
          }, {0}},
-        {"drawcur", [](Bed& bed) {
-             static host::GuardedText none("");
-             return call("drawcur", bed.window.record(), none.address(), 1, 1);
-         }, {0}},
         {"stsicon", [](Bed& bed) { return call("stsicon", bed.window.record(), 0); }, {0}, 1},
+        {"captmode 1", [](Bed& bed) {
+             call("putclip", bed.window.record(), 40, 30);
+             return call("captmode", bed.shaped.record(), 1, 0);
+         }, {0}},
     };
     return cases;
 }
@@ -89,8 +93,23 @@ std::string left_behind(const host::GdiAccounting& accounting) {
 
 }  // namespace
 
+// The test's own region library (it answers the bounding box of the picture's non-white pixels),
+// found by imgrgn only while this test runs.
+class RegionLibraryInSearch {
+public:
+    RegionLibraryInSearch() {
+        char path[MAX_PATH];
+        GetModuleFileNameA(nullptr, path, sizeof path);
+        std::string folder(path);
+        folder = folder.substr(0, folder.find_last_of('\\')) + "\\fixtures\\with_dc2rgn";
+        SetDllDirectoryA(folder.c_str());
+    }
+    ~RegionLibraryInSearch() { SetDllDirectoryA(nullptr); }
+};
+
 TEST(FailingCalls, EachAllocationFailingInTurnLeavesNothingBehind) {
     reliability::Sandbox sandbox;
+    RegionLibraryInSearch region_library;
     int failures_made = 0;
     for (const FailingCase& failing : failing_cases()) {
         SCOPED_TRACE(failing.command);
@@ -99,8 +118,10 @@ TEST(FailingCalls, EachAllocationFailingInTurnLeavesNothingBehind) {
         // A first call puts in place what the command keeps, and counts its allocations.
         host::GdiAccounting accounting;
         accounting.fail_allocation(-1);
-        failing.call_once(bed);
+        const int normal_result = failing.call_once(bed);
         const int allocations = accounting.allocations();
+        EXPECT_EQ(failing.normal_result, normal_result) << "the call without failures";
+        EXPECT_GT(allocations, 0) << "the call allocates something that can fail";
         host::pump_messages();
         HDC dc = bed.window.bitmap_dc();
         const HGDIOBJ pen = GetCurrentObject(dc, OBJ_PEN), brush = GetCurrentObject(dc, OBJ_BRUSH),
@@ -122,6 +143,7 @@ TEST(FailingCalls, EachAllocationFailingInTurnLeavesNothingBehind) {
         }
         accounting.fail_allocation(-1);
         EXPECT_EQ(1u, failing.results.count(failing.call_once(bed))) << "a call after the failures works again";
+
     }
     std::printf("failing calls: %zu commands, %d allocations made to fail\n", failing_cases().size(), failures_made);
 }

@@ -327,8 +327,10 @@ Snapshot snapshot(Bed& bed, const std::vector<Argument>& arguments) {
 
 // Commands whose -1 is an outcome after acting, not a rejection: gfpaint's border fill that fails
 // by GDI's rules once the surface fill has run, and delfolder, which answers -1 whatever happens;
-// getsysfol writes an empty string where the folder has no path before it answers -1.
-const std::set<std::string_view> minus_one_after_acting = {"gfpaint", "delfolder", "getsysfol"};
+// getsysfol writes an empty string where the folder has no path before it answers -1; fontdlg
+// and selfoldlg answer -1 for a dialog the user cancelled.
+const std::set<std::string_view> minus_one_after_acting = {"gfpaint", "delfolder", "getsysfol", "fontdlg",
+                                                           "selfoldlg"};
 
 bool is_rejection(const CommandInfo& info, std::int32_t result) {
     if (minus_one_after_acting.count(info.name) == 1) return false;
@@ -349,11 +351,33 @@ struct Figures {
     int calls = 0;
     int rejected = 0;
     int changed_by_rejection = 0;
+    int measured_variables = 0;
 };
+
+constexpr std::int32_t pattern = static_cast<std::int32_t>(0xA5A5A5A5);
+
+// How far into its memory a call wrote: the last byte that no longer holds the pattern.
+std::size_t written_extent(const Argument& argument) {
+    const auto& [start, size] = argument.memory.front();
+    for (std::size_t end = size; end > 0; --end) {
+        if (start[end - 1] != 0xA5) return end;
+    }
+    return 0;
+}
+
+// Calls that reach beyond the test, as the sandbox answered them (pauses and look-ups aside).
+int outside_calls(const reliability::Sandbox& sandbox) {
+    int count = 0;
+    for (const auto& [name, calls] : sandbox.intercepted_calls()) {
+        if (name != "Sleep") count += calls;
+    }
+    return count;
+}
 
 class Sweep {
 public:
-    explicit Sweep(Figures& figures) : figures_(figures), bed_(std::make_unique<Bed>()) {}
+    Sweep(Figures& figures, const reliability::Sandbox& sandbox)
+        : figures_(figures), sandbox_(sandbox), bed_(std::make_unique<Bed>()) {}
 
     void command(const CommandInfo& info) {
         ++figures_.commands;
@@ -361,12 +385,38 @@ public:
         for (int i = 0; i < 4; ++i) sane.push_back(sane_argument(info.params[i], i, info, *bed_));
         call(info, sane, "sane");
         for (int i = 0; i < 4; ++i) {
-            for (Argument& variant : hostile_arguments(info.params[i], *bed_)) {
+            std::vector<Argument> variants = hostile_arguments(info.params[i], *bed_);
+            if (info.params[i] == ParamKind::variable) {
+                for (Argument& variant : variables_of_the_size_it_writes(info, sane, i)) variants.push_back(std::move(variant));
+            }
+            for (Argument& variant : variants) {
                 std::vector<Argument> arguments = sane;
                 arguments[i] = std::move(variant);
                 call(info, arguments, "p" + std::to_string(i + 1));
             }
         }
+    }
+
+private:
+    // A variable exactly as large as what the call writes into a large one, and one element
+    // smaller: the command must keep within either.
+    std::vector<Argument> variables_of_the_size_it_writes(const CommandInfo& info, const std::vector<Argument>& sane,
+                                                          int index) {
+        std::vector<Argument> arguments = sane;
+        arguments[index] = variable_argument(host::GuardedVariable::integers(256, pattern), "of 256 patterned integers");
+        call(info, arguments, "p" + std::to_string(index + 1) + " to measure what it writes");
+        const std::size_t extent = written_extent(arguments[index]);
+        std::vector<Argument> variants;
+        if (extent == 0) return variants;
+        const int units = static_cast<int>((extent + 3) / 4);
+        ++figures_.measured_variables;
+        variants.push_back(variable_argument(host::GuardedVariable::integers(units, pattern),
+                                             ("exactly as large as the " + std::to_string(extent) + " bytes it writes").c_str()));
+        if (units > 1) {
+            variants.push_back(variable_argument(host::GuardedVariable::integers(units - 1, pattern),
+                                                 "one element smaller than what it writes"));
+        }
+        return variants;
     }
 
 private:
@@ -380,6 +430,7 @@ private:
         host::pump_messages();
         bed_->refresh();
         const Snapshot before = snapshot(*bed_, arguments);
+        const int outside_before = outside_calls(sandbox_);
         reliability::Sandbox::begin_call(description.str());
         const std::int32_t result = host::call(info.name, arguments[0].value, arguments[1].value, arguments[2].value,
                                                arguments[3].value);
@@ -395,11 +446,17 @@ private:
                 ADD_FAILURE() << "rejected with " << result << ", yet the windows, the memory it was given, the "
                               << "bitmap or the latches changed";
             }
+            if (outside_calls(sandbox_) != outside_before) {
+                ++figures_.changed_by_rejection;
+                ADD_FAILURE() << "rejected with " << result << ", yet it reached beyond the process (a launch, a "
+                              << "setting, a key, a dialog)";
+            }
         }
         if (!bed_->alive()) bed_ = std::make_unique<Bed>();
     }
 
     Figures& figures_;
+    const reliability::Sandbox& sandbox_;
     std::unique_ptr<Bed> bed_;
 };
 
@@ -414,17 +471,17 @@ void sweep_family(std::string_view family) {
     reliability::Sandbox sandbox;
     Figures figures;
     {
-        Sweep sweep(figures);
+        Sweep sweep(figures, sandbox);
         for (std::string_view name : families.at(family)) {
             if (const CommandInfo* info = find_command(name)) sweep.command(*info);
         }
     }
     int intercepted = 0;
     for (const auto& [name, count] : sandbox.intercepted_calls()) intercepted += count;
-    std::printf("sweep %s: %d commands, %d calls, %d rejected, %d of them changed something; %d calls answered "
-                "by the sandbox\n",
+    std::printf("sweep %s: %d commands, %d calls, %d rejected, %d of them changed something; %d variables sized "
+                "to what the command writes; %d calls answered by the sandbox\n",
                 std::string(family).c_str(), figures.commands, figures.calls, figures.rejected,
-                figures.changed_by_rejection, intercepted);
+                figures.changed_by_rejection, figures.measured_variables, intercepted);
     EXPECT_EQ(0, figures.changed_by_rejection);
 }
 

@@ -136,6 +136,23 @@ const std::vector<SoakCase>& soak_cases() {
              static host::GuardedText none("");
              call("drawcur", bed.window.record(), none.address(), round % 12, 0);
          }},
+        {"geticon", nullptr, [](Bed&, int round) {
+             static host::GuardedText file("shell32.dll");
+             auto handles = host::GuardedVariable::integers(1);
+             call("geticon", handles.record(), file.address(), round % 4);
+             // The icon is the script's; the script's destruction is not the plugin's giving back.
+             DestroyIcon(reinterpret_cast<HICON>(handles.ints()[0]));
+         },
+         1},
+        {"icondraw", nullptr, [](Bed& bed, int round) {
+             static const HICON icon = LoadIconA(nullptr, IDI_APPLICATION);
+             call("icondraw", bed.window.record(), host::handle_param(icon), round % 50, 10);
+         }},
+        {"captmode", [](Bed& bed) {
+             call("clippos", 0, 0, 30, 20);
+             call("putclip", bed.window.record(), 30, 20);
+         },
+         [](Bed& bed, int) { call("captmode", bed.second.record(), 1, 0); }},
         // Creators: the test destroys each control again, as a script closing it would.
         {"stsbar", nullptr, [](Bed& bed, int round) { DestroyWindow(reinterpret_cast<HWND>(-call("stsbar", bed.window.record(), 64 + round % 64, 256))); }},
         {"trackbar", nullptr, [](Bed& bed, int round) { DestroyWindow(reinterpret_cast<HWND>(-call("trackbar", bed.window.record(), 64 + round % 64, round % 12))); }},
@@ -222,6 +239,9 @@ TEST(ResourceSoak, Getclip) { soak("getclip"); }
 TEST(ResourceSoak, Deskcapt) { soak("deskcapt"); }
 TEST(ResourceSoak, Dspicon) { soak("dspicon"); }
 TEST(ResourceSoak, Drawcur) { soak("drawcur"); }
+TEST(ResourceSoak, Geticon) { soak("geticon"); }
+TEST(ResourceSoak, Icondraw) { soak("icondraw"); }
+TEST(ResourceSoak, Captmode) { soak("captmode"); }
 TEST(ResourceSoak, Stsbar) { soak("stsbar"); }
 TEST(ResourceSoak, Trackbar) { soak("trackbar"); }
 TEST(ResourceSoak, Progbar) { soak("progbar"); }
