@@ -286,7 +286,15 @@ WindowFacts facts_of(HWND window) {
         if (!facts.region.empty()) GetRegionData(region, facts.region.size(), reinterpret_cast<RGNDATA*>(facts.region.data()));
     }
     DeleteObject(region);
-    if ((facts.style & WS_CHILD) == 0) facts.menu = GetMenu(window);
+    if ((facts.style & WS_CHILD) == 0) {
+        facts.menu = GetMenu(window);
+        // The bar's items as the window shows them: titles and states.
+        for (int item = 0; facts.menu != nullptr && item < GetMenuItemCount(facts.menu); ++item) {
+            char title[64] = "";
+            GetMenuStringA(facts.menu, item, title, sizeof title, MF_BYPOSITION);
+            facts.text += std::string("|") + title + ":" + std::to_string(GetMenuState(facts.menu, item, MF_BYPOSITION));
+        }
+    }
     return facts;
 }
 

@@ -148,6 +148,7 @@ const std::vector<SoakCase>& soak_cases() {
              static const HICON icon = LoadIconA(nullptr, IDI_APPLICATION);
              call("icondraw", bed.window.record(), host::handle_param(icon), round % 50, 10);
          }},
+        {"fontdlg", nullptr, [](Bed& bed, int round) { call("fontdlg", bed.window.record(), round % 3 - 1); }},
         {"captmode", [](Bed& bed) {
              call("clippos", 0, 0, 30, 20);
              call("putclip", bed.window.record(), 30, 20);
@@ -242,6 +243,7 @@ TEST(ResourceSoak, Drawcur) { soak("drawcur"); }
 TEST(ResourceSoak, Geticon) { soak("geticon"); }
 TEST(ResourceSoak, Icondraw) { soak("icondraw"); }
 TEST(ResourceSoak, Captmode) { soak("captmode"); }
+TEST(ResourceSoak, Fontdlg) { soak("fontdlg"); }
 TEST(ResourceSoak, Stsbar) { soak("stsbar"); }
 TEST(ResourceSoak, Trackbar) { soak("trackbar"); }
 TEST(ResourceSoak, Progbar) { soak("progbar"); }
