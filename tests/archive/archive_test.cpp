@@ -339,10 +339,33 @@ TEST_F(Archive, KolhabufTypesTheVariableAndHandsBackItsSize) {
         auto variable = host::GuardedVariable::integers(1);
         variable.fields().capacity = c.capacity_units;
         variable.fields().mode = 7;
+        library_calls = {};
         EXPECT_EQ(c.result, call("kolhabuf", variable.record()));
         EXPECT_EQ(host::string_type, variable.type());
         EXPECT_EQ(2, variable.fields().mode);
+        EXPECT_TRUE(library_calls.loaded.empty()) << "the library is not touched";
     }
+}
+
+TEST_F(Archive, KolhabufTakesTheAddressAndTheSizeOnce) {
+    HeldLibrary library;
+    ASSERT_TRUE(library.loaded());
+    auto output = host::GuardedVariable::string("", 64);
+    auto larger = host::GuardedVariable::string("larger", 256);
+    ASSERT_EQ(-64, call("kolhabuf", output.record()));
+    // The script re-dimensions the variable without a new kolhabuf: its record now names another,
+    // larger buffer, which the library is not told of.
+    output.fields().data = larger.fields().data;
+    output.fields().capacity = larger.fields().capacity;
+    library.answer(0, 100);
+    call("kolha", window_.record(), address_param("l archive.lzh"));
+    call("kolhacfg", window_.record());
+    ASSERT_EQ(2, library.record().count);
+    EXPECT_EQ(static_cast<void*>(output.bytes().data()), library.record().calls[0].buffer) << "the first address";
+    EXPECT_EQ(64u, library.record().calls[0].size) << "the first size";
+    EXPECT_EQ(static_cast<void*>(output.bytes().data()), library.record().calls[1].buffer);
+    EXPECT_EQ(63u, output.text().size()) << "the output went into the first buffer, cut to its 64 bytes";
+    EXPECT_EQ("larger", larger.text());
 }
 
 TEST_F(Archive, TheOutputStopsAtTheVariablesEnd) {

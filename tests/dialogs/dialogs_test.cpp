@@ -372,6 +372,7 @@ RecordingAllocator allocator;
 std::vector<BROWSEINFOA> browse_requests;
 std::string title_seen;
 bool folder_chosen = true;
+bool path_formed = true;  // false: the chosen folder has no file-system path
 LPITEMIDLIST handed_out = nullptr;
 std::vector<std::pair<LPCITEMIDLIST, char*>> path_requests;
 const char* const chosen_path = "C:\\chosen\\folder";
@@ -393,8 +394,9 @@ LPITEMIDLIST WINAPI answer_browse_for_folder(LPBROWSEINFOA browse) {
 
 BOOL WINAPI answer_path_from_id_list(LPCITEMIDLIST list, LPSTR path) {
     path_requests.push_back({list, path});
-    lstrcpyA(path, chosen_path);
-    return TRUE;
+    // As the shell does for a folder without a path: an empty text and failure.
+    lstrcpyA(path, path_formed ? chosen_path : "");
+    return path_formed;
 }
 
 class FolderChoice : public ::testing::Test {
@@ -408,6 +410,7 @@ protected:
         browse_requests.clear();
         path_requests.clear();
         folder_chosen = true;
+        path_formed = true;
         handed_out = nullptr;
     }
 
@@ -447,14 +450,25 @@ TEST_F(FolderChoice, TheBrowserGetsOwnerTitleBufferAndFlags) {
 }
 
 TEST_F(FolderChoice, TheChosenFoldersPathIsWrittenAndItsItemListFreed) {
-    auto path = host::GuardedVariable::string("", 260);
-    EXPECT_EQ(0, call("selfoldlg", window_.record(), address_param("title"), 1, address_param(path.bytes().data())));
-    ASSERT_EQ(1u, path_requests.size());
-    EXPECT_EQ(handed_out, path_requests[0].first) << "the item list the browser answered";
-    EXPECT_EQ(reinterpret_cast<char*>(path.bytes().data()), path_requests[0].second) << "into the p4 buffer";
-    EXPECT_EQ(chosen_path, path.text()) << "the path, not the display name";
-    EXPECT_EQ((std::vector<void*>{handed_out}), allocator.freed) << "the item list freed with the shell's allocator";
-    EXPECT_EQ(0u, allocator.references) << "the allocator released";
+    // Whether the path could be formed is not looked at: a chosen folder is a success either way.
+    const struct {
+        bool formed;
+        std::string text;
+    } cases[] = {{true, chosen_path}, {false, ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.formed ? "path formed" : "no path");
+        path_formed = c.formed;
+        path_requests.clear();
+        allocator.freed.clear();
+        auto path = host::GuardedVariable::string("before", 260);
+        EXPECT_EQ(0, call("selfoldlg", window_.record(), address_param("title"), 1, address_param(path.bytes().data())));
+        ASSERT_EQ(1u, path_requests.size());
+        EXPECT_EQ(handed_out, path_requests[0].first) << "the item list the browser answered";
+        EXPECT_EQ(reinterpret_cast<char*>(path.bytes().data()), path_requests[0].second) << "into the p4 buffer";
+        EXPECT_EQ(c.text, path.text()) << "the path, not the display name";
+        EXPECT_EQ((std::vector<void*>{handed_out}), allocator.freed) << "the item list freed with the shell's allocator";
+        EXPECT_EQ(0u, allocator.references) << "the allocator released";
+    }
 }
 
 TEST_F(FolderChoice, CancelledNothingIsFreedAndMinusOneReturned) {
@@ -548,7 +562,7 @@ std::vector<HelpRequest> help_requests;
 
 BOOL WINAPI record_win_help(HWND window, LPCSTR file, UINT command, ULONG_PTR data) {
     help_requests.push_back({window, file != nullptr ? std::optional<std::string>(file) : std::nullopt, command, data});
-    return TRUE;
+    return FALSE;  // as without a help program: whatever it answers, helpword returns 0
 }
 
 class Help : public ::testing::Test {
