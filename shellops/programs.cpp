@@ -41,11 +41,49 @@ void free_from_heap(char* memory) { HeapFree(GetProcessHeap(), 0, memory); }
 using unique_heap_text = unique_handle<char*, free_from_heap>;
 
 // The folder as the shell's list of names: the path and one more NUL, so the list ends in two.
+// The script's string ends at its first NUL: whatever follows is no further name of the list.
 unique_heap_text name_list_of(const char* path) {
     const std::size_t length = std::strlen(path);
     unique_heap_text list(static_cast<char*>(HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, length + 2)));
     if (list) std::memcpy(list.get(), path, length);
     return list;
+}
+
+bool is_separator(char c) { return c == '\\' || c == '/'; }
+
+// Whether a full path names nothing below the root of its drive ("C:\") or of its share
+// ("\\server\share"), or holds a wildcard. Read a character at a time: the second byte of a
+// double-byte character may be a backslash.
+bool is_root_or_pattern(const char* full_path) {
+    const bool network_path = is_separator(full_path[0]) && is_separator(full_path[1]);
+    const char* at = full_path;
+    if (at[0] != '\0' && at[1] == ':') at += 2;
+    int names = 0;
+    bool in_name = false;
+    while (*at != '\0') {
+        if (*at == '*' || *at == '?') return true;
+        if (is_separator(*at)) {
+            in_name = false;
+            ++at;
+            continue;
+        }
+        if (!in_name) ++names;
+        in_name = true;
+        at += IsDBCSLeadByte(static_cast<BYTE>(*at)) && at[1] != '\0' ? 2 : 1;
+    }
+    return names <= (network_path ? 2 : 0);
+}
+
+// Only one folder may go, as the system resolves the path against the current folder: not the
+// empty path, not a root (the whole drive or share would be emptied), not a pattern (a folder's
+// name holds no wildcard; a pattern deletes whatever matches it). A full path longer than
+// MAX_PATH is refused too: the shell's file operations take none.
+bool names_one_folder(const char* path) {
+    if (*path == '\0') return false;
+    char full_path[MAX_PATH];
+    char* file_part = nullptr;
+    const DWORD length = GetFullPathNameA(path, sizeof full_path, full_path, &file_part);
+    return length != 0 && length < sizeof full_path && !is_root_or_pattern(full_path);
 }
 
 constexpr WORD simple_progress = FOF_SIMPLEPROGRESS;  // 256, for a negative p3
@@ -77,11 +115,12 @@ Result __stdcall wsexec(Param p1, Param p2, Param p3, Param p4) {
     return succeeded;
 }
 
-// p1 window, p2 folder, p3 operation flags (negative: simple progress). A failed deletion is
-// told in a message box. Hands back -1 whether the folder went or not.
+// p1 window, p2 folder, p3 operation flags (negative: simple progress). A failed or refused
+// deletion is told in a message box. Hands back -1 whether the folder went or not.
 Result __stdcall delfolder(Param p1, Param p2, Param p3, Param) {
-    // A missing path is an empty one, which the shell refuses like any other it cannot delete.
-    unique_heap_text folders = name_list_of(p2 != 0 ? address_in<const char>(p2) : "");
+    // A missing path is an empty one: refused like a root or a pattern, never handed to the shell.
+    const char* folder = p2 != 0 ? address_in<const char>(p2) : "";
+    unique_heap_text folders = names_one_folder(folder) ? name_list_of(folder) : unique_heap_text{};
 
     SHFILEOPSTRUCTA request{};
     request.hwnd = HostWindow(p1).window();

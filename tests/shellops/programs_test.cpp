@@ -258,8 +258,11 @@ int WINAPI record_file_operation(SHFILEOPSTRUCTA* request) {
 TEST(Delfolder, TheRequestCarriesTheWindowTheListAndTheFlags) {
     host::PluginImportPatch operation{"shell32.dll", "SHFileOperationA", reinterpret_cast<const void*>(record_file_operation)};
     ASSERT_TRUE(operation.active()) << "nothing may really be deleted";
+    ASSERT_EQ(932u, GetACP()) << "this test runs with the Japanese code page";
     host::StandInWindow window;
     const std::string folder = "C:\\nowhere\\folder";
+    const std::string with_backslash_byte = host::sjis(u8"C:\\nowhere\\表");  // 表 ends in byte 0x5C
+    const std::string share_folder = host::sjis(u8"\\\\server\\表示\\folder");
     const struct {
         const char* path;
         int flags;
@@ -271,8 +274,11 @@ TEST(Delfolder, TheRequestCarriesTheWindowTheListAndTheFlags) {
         {folder.c_str(), 0, folder + std::string(2, '\0'), 0},
         {folder.c_str(), quiet_deletion, folder + std::string(2, '\0'), quiet_deletion},
         {folder.c_str(), 0x12345, folder + std::string(2, '\0'), 0x2345},  // the low 16 bits
-        {"", 0, std::string(2, '\0'), 0},
-        {nullptr, 0, std::string(2, '\0'), 0},  // no path: the empty list, which the shell refuses
+        // The script's string ends at its NUL: a second name behind it is not listed.
+        {"C:\\nowhere\\folder\0C:\\other\0", 0, folder + std::string(2, '\0'), 0},
+        {with_backslash_byte.c_str(), 0, with_backslash_byte + std::string(2, '\0'), 0},
+        {share_folder.c_str(), 0, share_folder + std::string(2, '\0'), 0},
+        {"folder", 0, "folder" + std::string(2, '\0'), 0},  // in the current folder, as the shell takes it
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << quoted(c.path) << ", flags " << c.flags);
@@ -290,6 +296,29 @@ TEST(Delfolder, TheRequestCarriesTheWindowTheListAndTheFlags) {
         EXPECT_EQ(nullptr, request.name_mappings);
         EXPECT_EQ(nullptr, request.progress_title);
         EXPECT_FALSE(answer.answered()) << "the shell answered success: no message";
+    }
+}
+
+TEST(Delfolder, RefusesTheEmptyPathARootOrAPatternWithoutAskingTheShell) {
+    ASSERT_EQ(932u, GetACP()) << "this test runs with the Japanese code page";
+    host::PluginImportPatch operation{"shell32.dll", "SHFileOperationA", reinterpret_cast<const void*>(record_file_operation)};
+    ASSERT_TRUE(operation.active()) << "nothing may really be deleted";
+    host::StandInWindow window;
+    const std::string share_root = host::sjis(u8"\\\\server\\表示");  // 表 ends in byte 0x5C: one name, not two
+    const std::string too_long = "C:\\" + std::string(300, 'a');
+    const char* const refused[] = {
+        nullptr, "", "C:\\", "C:/", "c:\\\\", "C:\\nowhere\\..", "\\", "/",
+        "\\\\server\\share", "\\\\server\\share\\", "\\\\server", share_root.c_str(),
+        "C:\\nowhere\\*", "C:\\nowhere\\*.*", "C:\\nowhere\\folder?", "C:\\*\\folder", too_long.c_str(),
+    };
+    for (const char* path : refused) {
+        SCOPED_TRACE(quoted(path));
+        file_operations.clear();
+        host::DialogAnswer answer(IDOK);
+        EXPECT_EQ(-1, call("delfolder", window.record(), address_param(path), quiet_deletion));
+        EXPECT_TRUE(file_operations.empty()) << "the shell was asked to delete it";
+        ASSERT_TRUE(answer.answered()) << "expected the failure message";
+        EXPECT_EQ(host::sjis(u8"フォルダの削除に失敗しました。"), answer.text());
     }
 }
 

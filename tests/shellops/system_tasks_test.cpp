@@ -80,6 +80,17 @@ BOOL WINAPI record_set_foreground_window(HWND window) {
     return TRUE;
 }
 
+// Showing and enabling happen for real on the stand-in taskbar; the commands given are recorded.
+BOOL WINAPI record_show_window(HWND window, int command) {
+    recorded_calls.push_back("ShowWindow(" + number(window) + ", " + std::to_string(command) + ")");
+    return ShowWindow(window, command);
+}
+
+BOOL WINAPI record_enable_window(HWND window, BOOL enable) {
+    recorded_calls.push_back("EnableWindow(" + number(window) + ", " + std::to_string(enable) + ")");
+    return EnableWindow(window, enable);
+}
+
 void WINAPI record_key_event(BYTE key, BYTE scan_code, DWORD flags, ULONG_PTR extra) {
     recorded_calls.push_back("keybd_event(" + std::to_string(key) + ", " + std::to_string(scan_code) + ", " +
                              std::to_string(flags) + ", " + std::to_string(extra) + ")");
@@ -109,7 +120,8 @@ class Recorded : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(launches_.active()) << "ShellExecuteA and Sleep must be intercepted";
-        for (const host::PluginImportPatch* patch : {&find_, &find_child_, &foreground_, &set_foreground_, &keys_, &settings_}) {
+        for (const host::PluginImportPatch* patch :
+             {&find_, &find_child_, &show_, &enable_, &foreground_, &set_foreground_, &keys_, &settings_}) {
             ASSERT_TRUE(patch->active()) << "every call that reaches beyond the test must be intercepted";
         }
         found_taskbar = taskbar_.bar;
@@ -126,6 +138,8 @@ protected:
     shellops_test::RecordedLaunches launches_;
     host::PluginImportPatch find_{"user32.dll", "FindWindowA", reinterpret_cast<const void*>(answer_find_window)};
     host::PluginImportPatch find_child_{"user32.dll", "FindWindowExA", reinterpret_cast<const void*>(record_find_window_ex)};
+    host::PluginImportPatch show_{"user32.dll", "ShowWindow", reinterpret_cast<const void*>(record_show_window)};
+    host::PluginImportPatch enable_{"user32.dll", "EnableWindow", reinterpret_cast<const void*>(record_enable_window)};
     host::PluginImportPatch foreground_{"user32.dll", "GetForegroundWindow", reinterpret_cast<const void*>(answer_foreground_window)};
     host::PluginImportPatch set_foreground_{"user32.dll", "SetForegroundWindow",
                                             reinterpret_cast<const void*>(record_set_foreground_window)};
@@ -190,15 +204,19 @@ TEST_F(Recorded, ExtaskRowsMakeTheirCalls) {
         "::{20D04FE0-3AEA-1069-A2D8-08002B30309D}\\::{2227A280-3AEA-1069-A2DE-08002B30309D}";
     const std::string scheduled_tasks_folder =
         "::{20D04FE0-3AEA-1069-A2D8-08002B30309D}\\::{D6277990-4C6A-11CF-8D87-00AA0060F5BF}";
+    auto show_taskbar = [&](int command) { return "ShowWindow(" + number(taskbar_.bar) + ", " + std::to_string(command) + ")"; };
+    auto enable_start_button = [&](int enable) {
+        return "EnableWindow(" + number(taskbar_.start_button) + ", " + std::to_string(enable) + ")";
+    };
     auto shortcut = [](int letter) { return Lines{key_line(91, 0), sleep_line(50), key_line(letter, 0), key_line(91, 2)}; };
     const struct {
         int row;
         Lines expected;
     } cases[] = {
-        {0, {find_taskbar}},
-        {1, {find_taskbar}},
-        {2, {find_taskbar, find_start_button}},
-        {3, {find_taskbar, find_start_button}},
+        {0, {find_taskbar, show_taskbar(SW_SHOW)}},
+        {1, {find_taskbar, show_taskbar(SW_HIDE)}},
+        {2, {find_taskbar, find_start_button, enable_start_button(-1)}},  // -1, not TRUE, as the enable flag
+        {3, {find_taskbar, find_start_button, enable_start_button(0)}},
         {4, {key_line(91, 0), sleep_line(50), key_line(91, 2)}},
         {5, shortcut('E')},  // the letter gets no key-up
         {6, shortcut('F')},
