@@ -4,7 +4,7 @@
 	screen 0, 480, 320
 	title "システム情報"
 
-	sdim name, 12
+	sdim name, 16		; INTEL_PENTIUM needs 14 bytes with the NUL
 	getproces name
 	cpu = stat
 	mes "プロセッサ: " + name + " (" + cpu + ")"

@@ -232,22 +232,20 @@ TEST(ScriptHeader, CallFormsWriteOneArgumentForEachParameterTheScriptGives) {
     }
 }
 
-// Lines the issue of the header spells out, where the command is in the table.
+// Declarations worked out by hand from the compiler's type bits, one for each kind of choice.
 TEST(ScriptHeader, KnownDeclarations) {
     const Header header = read_header();
     const struct {
         const char* name;
         unsigned bits;
-    } cases[] = {{"stsbar", 0x02}, {"koexver", 0x00}, {"stscell", 0x83}, {"stsinf", 0x04},
-                 {"strcase", 0x01}, {"gethwnd", 0x93}, {"dragon", 0x02},  {"selfoldlg", 0x16}};
+    } cases[] = {{"stsbar", 0x02},    {"koexver", 0x00},  {"stscell", 0x83},   {"stsinf", 0x04},
+                 {"strcase", 0x01},   {"gethwnd", 0x93},  {"dragon", 0x02},    {"selfoldlg", 0x16},
+                 {"getexname", 0x83}, {"exabout", 0x05},  {"getfreesp", 0x87}, {"tooltip", 0x06}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const auto found = std::find_if(header.declarations.begin(), header.declarations.end(),
                                         [&](const Declaration& d) { return d.name == c.name; });
-        const bool in_table = std::any_of(std::begin(ciswwra::command_infos), std::end(ciswwra::command_infos),
-                                          [&](const ciswwra::CommandInfo& info) { return info.name == c.name; });
-        if (!in_table) continue;
-        ASSERT_NE(header.declarations.end(), found);
+        ASSERT_NE(header.declarations.end(), found) << "expected a #func line for " << c.name;
         EXPECT_EQ(c.bits, found->bits) << "expected #func " << c.name << " " << c.name << " " << type_text(c.bits) << ", found "
                                        << type_text(found->bits);
     }

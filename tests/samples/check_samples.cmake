@@ -2,7 +2,9 @@
 #   - each includes "Ciswwra.as" and ends by itself (its last statement is "end");
 #   - each is valid Shift_JIS (the code page Japanese HSP reads), checked with iconv;
 #   - each call of a command declared in the header writes as many arguments as the header's call
-#     form shows (so a sample that forgets that $02 fills p1 itself fails here).
+#     form shows (so a sample that forgets that $02 fills p1 itself fails here);
+#   - a command whose p1 is a variable's record ($83) or its data's address ($01) gets a variable
+#     as its first argument, never a literal or an expression.
 #   cmake -DHEADER=bin/Ciswwra.as -DSAMPLES=samples -DICONV=/usr/bin/iconv -P check_samples.cmake
 
 cmake_minimum_required(VERSION 3.21)
@@ -10,6 +12,7 @@ cmake_minimum_required(VERSION 3.21)
 string(ASCII 1 semicolon_mark)
 string(ASCII 2 open_bracket_mark)
 string(ASCII 3 close_bracket_mark)
+string(ASCII 4 parenthesis_mark)
 
 # Argument counts of the declared commands, from the comment line above each #func.
 file(STRINGS "${HEADER}" header_lines)
@@ -26,13 +29,20 @@ foreach(line IN LISTS header_lines)
             math(EXPR count "${count} + 1")
         endif()
         set(pending_${name} ${count})
-    elseif(line MATCHES "^#func ([a-z0-9_]+) ")
+    elseif(line MATCHES "^#func ([a-z0-9_]+) [a-z0-9_]+ \\$([0-9A-Fa-f]+)$")
         set(name "${CMAKE_MATCH_1}")
         if(NOT DEFINED pending_${name})
             message(FATAL_ERROR "the header shows no call form for ${name}")
         endif()
         set(arguments_${name} ${pending_${name}})
+        math(EXPR p1_bits "0x${CMAKE_MATCH_2} & 3")
+        set(takes_variable_${name} FALSE)
+        if(p1_bits EQUAL 1 OR p1_bits EQUAL 3)
+            set(takes_variable_${name} TRUE)
+        endif()
         list(APPEND declared ${name})
+    elseif(line MATCHES "^#func")
+        message(FATAL_ERROR "a #func line of an unknown form: ${line}")
     endif()
 endforeach()
 if(NOT declared)
@@ -57,6 +67,19 @@ function(count_arguments text out)
     list(LENGTH commas count)
     math(EXPR count "${count} + 1")
     set(${out} ${count} PARENT_SCOPE)
+endfunction()
+
+# The first top-level argument of a statement's argument text (strings are masked as "s" already,
+# parenthesised parts become one mark, so neither looks like a variable name).
+function(first_argument text out)
+    set(previous "")
+    while(NOT previous STREQUAL text)
+        set(previous "${text}")
+        string(REGEX REPLACE "\\([^()]*\\)" "${parenthesis_mark}" text "${text}")
+    endwhile()
+    string(REGEX REPLACE ",.*$" "" text "${text}")
+    string(STRIP "${text}" text)
+    set(${out} "${text}" PARENT_SCOPE)
 endfunction()
 
 file(GLOB samples "${SAMPLES}/*.as")
@@ -103,6 +126,11 @@ foreach(sample IN LISTS samples)
                     count_arguments("${rest}" given)
                     if(NOT given EQUAL arguments_${word})
                         list(APPEND faults "${sample_name}:${line_number}: ${word} with ${given} arguments, the header shows ${arguments_${word}}")
+                    endif()
+                    first_argument("${rest}" first)
+                    # A variable, or an element of one (name.index).
+                    if(takes_variable_${word} AND NOT first MATCHES "^[A-Za-z_][A-Za-z0-9_]*(\\.[A-Za-z0-9_]+)?$")
+                        list(APPEND faults "${sample_name}:${line_number}: ${word} takes a variable in p1, the sample gives ${first}")
                     endif()
                 endif()
             endif()
