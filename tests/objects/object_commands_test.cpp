@@ -505,6 +505,7 @@ TEST_F(ObjectCommands, DestroyRejectsOtherNumbers) {
 TEST_F(ObjectCommands, ExmoveKeepsTheSize) {
     window_.set_object_size(90, 26);
     HWND button = add_button();
+    HWND input = add_input();  // its window is larger than its client area by the edge
     window_.set_object_size(160, 30);
     HWND trackbar = make_trackbar(window_, 68);
     const struct {
@@ -513,6 +514,7 @@ TEST_F(ObjectCommands, ExmoveKeepsTheSize) {
     } cases[] = {
         {button, 0, 10, 20, 90, 26},   {button, 0, 0, 0, 90, 26},       {button, 0, -15, 300, 90, 26},
         {button, 0, 400, 7, 90, 26},   {trackbar, 68, 200, 150, 160, 30}, {trackbar, 68, 5, 5, 160, 30},
+        {input, 1, 40, 60, 90, 26},    {input, 1, 41, 61, 90, 26},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << "object " << c.number << " to (" << c.x << ", " << c.y << ")");
