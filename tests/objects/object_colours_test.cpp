@@ -387,6 +387,32 @@ TEST(ObjectColours, ColofulOnAnEmptyHostSlotRepaintsNoWindow) {
     EXPECT_TRUE(coloured(ask_colours(window.hwnd(), WM_CTLCOLOREDIT, input), blue, black));
 }
 
+// coloful records the control and the window's procedure as they are at the time: a control the
+// host puts in the object's place later, or a later window of the ID, is not coloured by it.
+TEST(ObjectColours, ColofulKeepsTheControlAndTheProcedureItFound) {
+    ASSERT_EQ(0, call("objcolor", 0, 0, 0, 0));
+    {
+        host::StandInWindow window({.id = 11});
+        HWND first = window.object(window.add_input("first"));
+        ASSERT_EQ(0, coloful(window, 0, red));
+        HWND replacement = add_control(window, 0, "EDIT", "replacement", 0, 10, 100);
+        EXPECT_TRUE(not_coloured(ask_colours(window.hwnd(), WM_CTLCOLOREDIT, replacement)))
+            << "the new control of object 0 waits for its own coloful";
+        EXPECT_TRUE(coloured(ask_colours(window.hwnd(), WM_CTLCOLOREDIT, first), red, black));
+        ASSERT_EQ(0, coloful(window, 0, green));
+        EXPECT_TRUE(coloured(ask_colours(window.hwnd(), WM_CTLCOLOREDIT, replacement), green, black));
+        EXPECT_TRUE(not_coloured(ask_colours(window.hwnd(), WM_CTLCOLOREDIT, first)));
+    }
+    host::StandInWindow later({.id = 11});
+    later.add_input("later");
+    const WNDPROC host_procedure = procedure_of(later.hwnd());
+    BrushCount brushes;
+    ASSERT_TRUE(brushes.active());
+    EXPECT_EQ(0, coloful(later, 0, blue));
+    EXPECT_EQ(host_procedure, procedure_of(later.hwnd())) << "the slot's procedure is installed once, for the first window";
+    EXPECT_EQ(1, brushes.created) << "the brush is still made";
+}
+
 TEST(ObjectColours, RefusedProcedureMakesNoBrushAndLeavesTheSlot) {
     host::StandInWindow refused({.id = 8});
     refused.add_input("text");

@@ -505,6 +505,7 @@ TEST_F(ObjectCommands, DestroyRejectsOtherNumbers) {
 TEST_F(ObjectCommands, ExmoveKeepsTheSize) {
     window_.set_object_size(90, 26);
     HWND button = add_button();
+    HWND input = add_input();  // its window is larger than its client area by the edge
     window_.set_object_size(160, 30);
     HWND trackbar = make_trackbar(window_, 68);
     const struct {
@@ -513,6 +514,7 @@ TEST_F(ObjectCommands, ExmoveKeepsTheSize) {
     } cases[] = {
         {button, 0, 10, 20, 90, 26},   {button, 0, 0, 0, 90, 26},       {button, 0, -15, 300, 90, 26},
         {button, 0, 400, 7, 90, 26},   {trackbar, 68, 200, 150, 160, 30}, {trackbar, 68, 5, 5, 160, 30},
+        {input, 1, 40, 60, 90, 26},    {input, 1, 41, 61, 90, 26},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << "object " << c.number << " to (" << c.x << ", " << c.y << ")");
@@ -577,8 +579,11 @@ TEST_F(ObjectCommands, ExscsetShowsAndHidesTheVerticalScrollBar) {
 TEST_F(ObjectCommands, InpswdShowsTheInputAsAsterisks) {
     HWND plain = add_input("plain");
     HWND secret = add_input("secret");
+    const DWORD style = style_of(secret);
+    ASSERT_EQ(0u, style & ES_PASSWORD);
     EXPECT_EQ(0, call("inpswd", window_.record(), number_of(secret)));
-    EXPECT_NE(0u, style_of(secret) & ES_PASSWORD);
+    EXPECT_EQ(style | ES_PASSWORD, style_of(secret))
+        << std::hex << "expected 0x" << (style | ES_PASSWORD) << ", got 0x" << style_of(secret) << ": the bit added";
     EXPECT_EQ('*', SendMessageA(secret, EM_GETPASSWORDCHAR, 0, 0));
     EXPECT_EQ("secret", text_of(secret)) << "the text itself stays";
     EXPECT_EQ(0, SendMessageA(plain, EM_GETPASSWORDCHAR, 0, 0));
@@ -680,11 +685,14 @@ TEST(ObjectDrag, ExfreeMovesTheObjectWithTheMouseUntilTheButtonIsReleased) {
     host::synthesise_mouse(start, {MOUSEEVENTF_LEFTDOWN});
     host::pump_for(50);
     ASSERT_EQ(button, GetCapture()) << "the button took the mouse as it was pressed";
+    ASSERT_NE(0, SendMessageA(button, BM_GETSTATE, 0, 0) & BST_PUSHED) << "and shows itself pressed";
 
     // Inside the move loop: two moves, then the release.
     const POINT path[] = {{start.x + 30, start.y + 10}, {start.x + 70, start.y + 40}};
     int step = 0;
+    LRESULT state_while_dragged = 0;
     host::ModalHand hand([&] {
+        if (step == 0) state_while_dragged = SendMessageA(button, BM_GETSTATE, 0, 0);
         if (step < 2) {
             host::synthesise_mouse(path[step++]);
             return false;
@@ -694,6 +702,7 @@ TEST(ObjectDrag, ExfreeMovesTheObjectWithTheMouseUntilTheButtonIsReleased) {
     });
     EXPECT_EQ(0, call("exfree", window.record(), number));
     EXPECT_TRUE(hand.done()) << "exfree returned before the button was released";
+    EXPECT_EQ(0, state_while_dragged & BST_PUSHED) << "the button let go of the mouse before the drag: not pressed";
     if (!hand.done()) host::synthesise_mouse(path[1], {MOUSEEVENTF_LEFTUP});
     host::pump_for(50);
 
