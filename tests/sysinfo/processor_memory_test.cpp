@@ -479,16 +479,28 @@ TEST_F(TrappedCounter, GetcpuRoundsHalvesToTheEvenRateAndAddsOne) {
 
 TEST_F(TrappedCounter, GetcpuMeasuresFromTheTickBeforeTheEdgeEvenAcrossTheWrap) {
     ASSERT_TRUE(ticks_.active());
-    // The tick count moves 10 a call: the edge comes 10 ticks after the first reading, and the
-    // second counter reading 1000 ticks after that first reading, so 990 ticks are measured.
+    // With the tick count moving 10 a call, the edge comes 10 ticks after the first reading and
+    // the second counter reading 1000 ticks after that first reading: 990 ticks are measured. Moving
+    // 1 a call, 999 ticks are: the deadline is the 1000th tick, not one before or after it.
     counter_follows_ticks = true;
-    tick_step = 10;
-    for (const std::uint64_t start : {std::uint64_t{5000}, std::uint64_t{0xFFFFFF00}, std::uint64_t{0xFFFFFFF0}}) {
-        SCOPED_TRACE(::testing::Message() << "tick count starting at " << start);
-        fake_ticks = start;
+    const struct {
+        std::uint64_t start;
+        DWORD step;
+        int stored;
+    } cases[] = {
+        {5000, 10, 397},        // 990 ticks at 400 MHz measure 396 MHz
+        {0xFFFFFF00, 10, 397},  // the tick count wraps during the second
+        {0xFFFFFFF0, 10, 397},  // the edge itself is past the wrap
+        {5000, 1, 401},         // 999 ticks measure 399.6, so 400 MHz
+        {0xFFFFFFFE, 1, 401},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "tick count starting at " << c.start << ", moving " << c.step << " a call");
+        fake_ticks = c.start;
+        tick_step = c.step;
         GuardedVariable rate = untouched_integers(1);
         EXPECT_EQ(0, call("getcpu", rate.record()));
-        EXPECT_EQ(397, rate.ints()[0]) << "990 ticks at 400 MHz measure 396 MHz";
+        EXPECT_EQ(c.stored, rate.ints()[0]);
     }
 }
 
