@@ -24,7 +24,9 @@ std::vector<std::string> system_lines() {
     call("getproces", processor.record());
     GuardedVariable rate = GuardedVariable::integers(1);
     call("getcpu", rate.record());
-    std::snprintf(line, sizeof line, "Processor  %s, %d MHz", processor.text().c_str(), rate.ints()[0]);
+    // getcpu stores the rate plus one, 0 without a time-stamp counter.
+    std::snprintf(line, sizeof line, "Processor  %s, %d MHz", processor.text().c_str(),
+                  rate.ints()[0] > 0 ? rate.ints()[0] - 1 : 0);
     lines.push_back(line);
 
     GuardedVariable memory = GuardedVariable::integers(7);

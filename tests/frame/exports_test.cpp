@@ -78,6 +78,7 @@ TEST(Exports, ImportsNoCallThatWindows95OrNT4WithoutInternetExplorer4Lacks) {
     // shlwapi comes only with Internet Explorer 4, GetDiskFreeSpaceExA only from Windows 95 OSR2 on:
     // both are looked up when a command needs them. Importing either would keep the DLL from loading.
     const host::PeFile pe = plugin_file();
+    ASSERT_FALSE(pe.imported_modules.empty() || pe.imported_functions.empty()) << "expected the imports read";
     for (std::string module : pe.imported_modules) {
         std::transform(module.begin(), module.end(), module.begin(), [](unsigned char c) { return std::tolower(c); });
         EXPECT_NE("shlwapi.dll", module) << "imports shlwapi.dll";

@@ -318,6 +318,74 @@ TEST(Getsysfol, NumbersAbove34AreRejected) {
     }
 }
 
+// The shell's allocator as the plugin receives it: frees through the real one, and counts what it
+// frees and whether it is let go again.
+class CountingAllocator : public IMalloc {
+public:
+    explicit CountingAllocator(IMalloc* real) : real_(real) {}
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** object) override { return real_->QueryInterface(id, object); }
+    ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(++references); }
+    ULONG STDMETHODCALLTYPE Release() override { return static_cast<ULONG>(--references); }
+    void* STDMETHODCALLTYPE Alloc(SIZE_T size) override { return real_->Alloc(size); }
+    void* STDMETHODCALLTYPE Realloc(void* block, SIZE_T size) override { return real_->Realloc(block, size); }
+    void STDMETHODCALLTYPE Free(void* block) override {
+        freed.push_back(block);
+        real_->Free(block);
+    }
+    SIZE_T STDMETHODCALLTYPE GetSize(void* block) override { return real_->GetSize(block); }
+    int STDMETHODCALLTYPE DidAlloc(void* block) override { return real_->DidAlloc(block); }
+    void STDMETHODCALLTYPE HeapMinimize() override { real_->HeapMinimize(); }
+
+    std::vector<void*> freed;
+    int references = 0;  // the references the plugin holds
+
+private:
+    IMalloc* real_;
+};
+
+CountingAllocator* counting_allocator = nullptr;
+std::vector<void*> handed_lists;  // the item-identifier lists the shell handed the plugin
+
+HRESULT WINAPI hand_allocator(IMalloc** allocator) {
+    counting_allocator->AddRef();
+    *allocator = counting_allocator;
+    return S_OK;
+}
+
+HRESULT WINAPI hand_folder_list(HWND owner, int folder, LPITEMIDLIST* list) {
+    const HRESULT result = SHGetSpecialFolderLocation(owner, folder, list);
+    if (SUCCEEDED(result)) handed_lists.push_back(*list);
+    return result;
+}
+
+TEST(Getsysfol, ReleasesTheFoldersListWithTheShellsAllocator) {
+    IMalloc* shell_allocator = nullptr;
+    ASSERT_TRUE(SUCCEEDED(SHGetMalloc(&shell_allocator)));
+    CountingAllocator allocator(shell_allocator);
+    counting_allocator = &allocator;
+    host::PluginImportPatch malloc_patch("shell32.dll", "SHGetMalloc", reinterpret_cast<const void*>(hand_allocator));
+    host::PluginImportPatch location_patch("shell32.dll", "SHGetSpecialFolderLocation",
+                                           reinterpret_cast<const void*>(hand_folder_list));
+    ASSERT_TRUE(malloc_patch.active() && location_patch.active());
+    const struct {
+        int number;
+        int result;
+        std::size_t lists;  // how many lists the shell hands out
+    } cases[] = {{CSIDL_FONTS, 0, 1}, {CSIDL_DRIVES, -1, 1} /* no path */, {15, -1, 0} /* no such folder */};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "folder " << c.number);
+        allocator.freed.clear();
+        handed_lists.clear();
+        GuardedVariable folder = string_variable(256);
+        EXPECT_EQ(c.result, call("getsysfol", folder.record(), c.number));
+        EXPECT_EQ(c.lists, handed_lists.size());
+        EXPECT_EQ(handed_lists, allocator.freed) << "expected each list the shell handed freed by its allocator";
+        EXPECT_EQ(0, allocator.references) << "expected the allocator released";
+    }
+    counting_allocator = nullptr;
+    shell_allocator->Release();
+}
+
 // --- getexname ------------------------------------------------------------------------------
 
 // The path in a script buffer with room for what operations 4 and 6 add.

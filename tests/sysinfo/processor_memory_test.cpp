@@ -479,17 +479,142 @@ TEST_F(TrappedCounter, GetcpuRoundsHalvesToTheEvenRateAndAddsOne) {
 
 TEST_F(TrappedCounter, GetcpuMeasuresFromTheTickBeforeTheEdgeEvenAcrossTheWrap) {
     ASSERT_TRUE(ticks_.active());
-    // The tick count moves 10 a call: the edge comes 10 ticks after the first reading, and the
-    // second counter reading 1000 ticks after that first reading, so 990 ticks are measured.
+    // With the tick count moving 10 a call, the edge comes 10 ticks after the first reading and
+    // the second counter reading 1000 ticks after that first reading: 990 ticks are measured. Moving
+    // 1 a call, 999 ticks are: the deadline is the 1000th tick, not one before or after it.
     counter_follows_ticks = true;
-    tick_step = 10;
-    for (const std::uint64_t start : {std::uint64_t{5000}, std::uint64_t{0xFFFFFF00}, std::uint64_t{0xFFFFFFF0}}) {
-        SCOPED_TRACE(::testing::Message() << "tick count starting at " << start);
-        fake_ticks = start;
+    const struct {
+        std::uint64_t start;
+        DWORD step;
+        int stored;
+    } cases[] = {
+        {5000, 10, 397},        // 990 ticks at 400 MHz measure 396 MHz
+        {0xFFFFFF00, 10, 397},  // the tick count wraps during the second
+        {0xFFFFFFF0, 10, 397},  // the edge itself is past the wrap
+        {5000, 1, 401},         // 999 ticks measure 399.6, so 400 MHz
+        {0xFFFFFFFE, 1, 401},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "tick count starting at " << c.start << ", moving " << c.step << " a call");
+        fake_ticks = c.start;
+        tick_step = c.step;
         GuardedVariable rate = untouched_integers(1);
         EXPECT_EQ(0, call("getcpu", rate.record()));
-        EXPECT_EQ(397, rate.ints()[0]) << "990 ticks at 400 MHz measure 396 MHz";
+        EXPECT_EQ(c.stored, rate.ints()[0]);
     }
+}
+
+// The processor's CPUID answered by the test: the command runs one instruction at a time (the
+// trap flag) from its first instruction, each CPUID it is about to execute is answered from the
+// test's processor and stepped over, and once leaf 1 is answered or the command has returned it
+// runs freely again. The counter and the tick count stay those of TrappedCounter, so a command
+// that measures shows it in the readings it takes.
+struct AnsweredProcessor {
+    bool has_cpuid;  // false: the ID flag cannot be changed, as on processors before the Pentium
+    DWORD highest_leaf;
+    DWORD leaf1_edx;
+};
+AnsweredProcessor answered_processor{};
+std::vector<DWORD> cpuid_leaves;  // the leaves the command asked for
+bool stepping = false;
+DWORD original_id_flag = 0;
+int steps = 0;
+constexpr DWORD trap_flag = 0x100, id_flag = 0x200000;
+constexpr int step_limit = 100'000;
+
+extern "C" void stepped_command_returned();
+
+LONG CALLBACK answer_cpuid(EXCEPTION_POINTERS* exception) {
+    if (!stepping || exception->ExceptionRecord->ExceptionCode != EXCEPTION_SINGLE_STEP) {
+        return EXCEPTION_CONTINUE_SEARCH;
+    }
+    CONTEXT* context = exception->ContextRecord;
+    if (steps++ == 0) original_id_flag = context->EFlags & id_flag;
+    if (!answered_processor.has_cpuid) context->EFlags = (context->EFlags & ~id_flag) | original_id_flag;
+    const auto* instruction = reinterpret_cast<const unsigned char*>(context->Eip);
+    const bool returned = context->Eip == reinterpret_cast<DWORD>(&stepped_command_returned);
+    if (!returned && instruction[0] == 0x0F && instruction[1] == 0xA2) {
+        const DWORD leaf = context->Eax;
+        cpuid_leaves.push_back(leaf);
+        context->Eax = context->Ebx = context->Ecx = context->Edx = 0;
+        if (leaf == 0) {
+            context->Eax = answered_processor.highest_leaf;
+            context->Ebx = 0x756E6547;  // "GenuineIntel"
+            context->Edx = 0x49656E69;
+            context->Ecx = 0x6C65746E;
+        } else if (leaf == 1 && answered_processor.highest_leaf >= 1) {
+            context->Eax = 0x0543;  // family 5, model 4
+            context->Edx = answered_processor.leaf1_edx;
+        }
+        context->Eip += 2;
+        if (leaf >= 1) stepping = false;
+    }
+    if (returned || steps >= step_limit) stepping = false;
+    context->EFlags = stepping ? (context->EFlags | trap_flag) : (context->EFlags & ~trap_flag);
+    return EXCEPTION_CONTINUE_EXECUTION;
+}
+
+// Calls a command with p1 only, the trap flag set for its first instruction on.
+extern "C" __attribute__((naked)) std::int32_t __cdecl call_stepping(host::Plugin::Command, host::Param) {
+    asm("movl  4(%esp), %eax\n\t"
+        "movl  8(%esp), %ecx\n\t"
+        "pushl $0\n\t"
+        "pushl $0\n\t"
+        "pushl $0\n\t"
+        "pushl %ecx\n\t"
+        "pushfl\n\t"
+        "orl   $0x100, (%esp)\n\t"
+        "popfl\n\t"
+        "call  *%eax\n\t"
+        ".globl _stepped_command_returned\n"
+        "_stepped_command_returned:\n\t"
+        "ret");
+}
+
+TEST_F(TrappedCounter, GetcpuWithoutATimeStampCounterStores0AtOnce) {
+    ASSERT_TRUE(ticks_.active());
+    constexpr DWORD time_stamp_counter = 1u << 4;
+    const struct {
+        const char* processor;
+        AnsweredProcessor answers;
+        bool measures;
+    } cases[] = {
+        {"no CPUID instruction", {false, 0, 0}, false},
+        {"CPUID without leaf 1", {true, 0, 0}, false},
+        {"leaf 1 without the counter's bit", {true, 1, 0x0000'01BF & ~time_stamp_counter}, false},
+        {"leaf 1 with the counter's bit", {true, 1, 0x0000'01BF}, true},
+    };
+    void* handler = AddVectoredExceptionHandler(1, answer_cpuid);
+    ASSERT_NE(nullptr, handler);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.processor);
+        answered_processor = c.answers;
+        cpuid_leaves.clear();
+        steps = 0;
+        const std::uint64_t first = 0x0000'1234'5678'9ABCull;
+        counter_readings = {first, first + 400'000'000};
+        fake_ticks = 5000;
+        GuardedVariable rate = untouched_integers(1);
+        stepping = true;
+        const std::int32_t result = call_stepping(host::Plugin::instance().find("getcpu"), rate.record());
+        stepping = false;
+        EXPECT_LT(steps, step_limit) << "expected the command to return or ask for leaf 1 within the steps";
+        EXPECT_EQ(0, result);
+        EXPECT_EQ(host::integer_type, rate.type());
+        if (c.measures) {
+            EXPECT_TRUE(!cpuid_leaves.empty() && cpuid_leaves.back() == 1) << "expected leaf 1 asked last";
+            EXPECT_EQ(401, rate.ints()[0]);
+            EXPECT_TRUE(counter_readings.empty()) << "expected the counter read twice";
+        } else {
+            EXPECT_EQ(0, rate.ints()[0]) << "expected 0 stored";
+            EXPECT_EQ(2u, counter_readings.size()) << "expected the counter not read";
+            EXPECT_EQ(5000u, fake_ticks) << "expected no tick count read: the command returns at once";
+        }
+        if (!c.answers.has_cpuid) {
+            EXPECT_TRUE(cpuid_leaves.empty()) << "expected no CPUID executed";
+        }
+    }
+    RemoveVectoredExceptionHandler(handler);
 }
 
 // --- getproces ------------------------------------------------------------------------------
