@@ -1,10 +1,11 @@
 // Mouse cursors chosen by a small code or loaded from a cursor file: made the class cursor of the
 // script's window or of a control (so every window of that class shows it), or drawn into the
-// window's off-screen bitmap. The plugin keeps no cursor of its own.
+// window's off-screen bitmap.
 #include <windows.h>
 
 #include <cstdint>
 
+#include "frame/handed_objects.h"
 #include "frame/hspdllh4.h"
 #include "frame/object_table.h"
 
@@ -44,9 +45,18 @@ HCURSOR help_hand_cursor() {
     return LoadCursorA(nullptr, IDC_ARROW);
 }
 
-void set_class_cursor(HWND window, HCURSOR cursor) {
-    SetClassLongA(window, GCL_HCURSOR, static_cast<LONG>(reinterpret_cast<std::uintptr_t>(cursor)));
+// The cursors loaded from a file that a window class shows. Each is the plugin's own and is
+// destroyed once a later call puts another cursor in its place; otherwise a script changing
+// cursors in a loop would use up the USER heap of Windows 95/98. System cursors and those of the
+// help program are shared and never destroyed, nor a cursor the script or the host put there.
+HandedObjects<64> class_file_cursors;
+
+void set_class_cursor(HWND window, HCURSOR cursor, bool loaded_from_file) {
+    const auto replaced = reinterpret_cast<HCURSOR>(static_cast<std::uintptr_t>(
+        SetClassLongA(window, GCL_HCURSOR, static_cast<LONG>(reinterpret_cast<std::uintptr_t>(cursor)))));
     SetCursor(cursor);
+    if (loaded_from_file && cursor != nullptr && IsWindow(window)) class_file_cursors.remember(cursor);
+    if (replaced != cursor && class_file_cursors.forget(replaced)) DestroyCursor(replaced);
 }
 
 }  // namespace
@@ -55,7 +65,7 @@ void set_class_cursor(HWND window, HCURSOR cursor) {
 // the cursor, at once.
 Result __stdcall chengecur(Param p1, Param p2, Param p3, Param) {
     const HostWindow window(p1);
-    set_class_cursor(window.window(), cursor_for(p3, p2));
+    set_class_cursor(window.window(), cursor_for(p3, p2), p3 == cursor_file_code);
     return succeeded;
 }
 
@@ -66,7 +76,7 @@ Result __stdcall objcur(Param p1, Param p2, Param p3, Param p4) {
     const auto object = resolve_object(window, p4);
     if (!object) return rejected;
 
-    set_class_cursor(*object, p3 == help_hand_code ? help_hand_cursor() : cursor_for(p3, p2));
+    set_class_cursor(*object, p3 == help_hand_code ? help_hand_cursor() : cursor_for(p3, p2), p3 == cursor_file_code);
     return succeeded;
 }
 

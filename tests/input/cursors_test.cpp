@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "host/gdi_accounting.h"
 #include "host/guarded_text.h"
 #include "host/host_window.h"
 #include "host/import_patch.h"
@@ -36,6 +37,14 @@ POINT hot_spot(HCURSOR cursor) {
     DeleteObject(info.hbmMask);
     if (info.hbmColor != nullptr) DeleteObject(info.hbmColor);
     return {static_cast<LONG>(info.xHotspot), static_cast<LONG>(info.yHotspot)};
+}
+
+bool cursor_exists(HCURSOR cursor) {
+    ICONINFO info{};
+    if (!GetIconInfo(cursor, &info)) return false;
+    DeleteObject(info.hbmMask);
+    if (info.hbmColor != nullptr) DeleteObject(info.hbmColor);
+    return true;
 }
 
 std::string folder_of(const std::string& path) { return path.substr(0, path.find_last_of('\\')); }
@@ -187,6 +196,46 @@ TEST_F(Cursors, CursorFileForCode256Only) {
     ASSERT_EQ(0, call("chengecur", window_.record(), missing.address(), 256));
     EXPECT_EQ(nullptr, class_cursor(window_.hwnd())) << "a file that cannot be loaded clears the class cursor";
     EXPECT_EQ(nullptr, GetCursor());
+}
+
+// A cursor loaded from a file for a class is destroyed once a later call puts another in its
+// place; a cursor the plugin did not load stays, whoever put it there.
+TEST_F(Cursors, FileCursorIsDestroyedOnceItsClassShowsAnother) {
+    const struct {
+        const char* command;
+        HWND control;
+        int object;
+    } cases[] = {{"chengecur", window_.hwnd(), 0}, {"objcur", window_.object(button_), button_}};
+    host::GuardedText path(cursor_file_);
+    const auto set_cursor = [&](const auto& c, int code) {
+        return call(c.command, window_.record(), code == 256 ? path.address() : 0, code, c.object);
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        const HCURSOR own = LoadCursorFromFileA(cursor_file_.c_str());
+        ASSERT_NE(nullptr, own);
+        set_class_cursor(c.control, own);
+        host::GdiAccounting accounting;
+
+        std::vector<HCURSOR> loaded;
+        for (int call_number = 0; call_number < 3; ++call_number) {
+            ASSERT_EQ(0, set_cursor(c, 256));
+            loaded.push_back(class_cursor(c.control));
+        }
+        EXPECT_TRUE(cursor_exists(own)) << "the class cursor the plugin did not load stays";
+        EXPECT_FALSE(cursor_exists(loaded[0]) || cursor_exists(loaded[1])) << "the file cursors it replaced are gone";
+        EXPECT_TRUE(cursor_exists(loaded[2])) << "the one the class shows stays";
+        EXPECT_EQ(1u, accounting.alive().size()) << "one cursor alive after three loads";
+
+        for (int code : {3, 256, 12}) {
+            SCOPED_TRACE(code);
+            ASSERT_EQ(0, set_cursor(c, code));
+            EXPECT_EQ(code == 256 ? 1u : 0u, accounting.alive().size()) << "only the file cursor the class shows lives";
+        }
+        EXPECT_EQ(0, accounting.foreign_given_back()) << "no system cursor destroyed";
+        EXPECT_TRUE(cursor_exists(system_cursor(IDC_CROSS)));
+        DestroyCursor(own);
+    }
 }
 
 TEST_F(Cursors, ObjcurSetsTheClassCursorOfTheObject) {
@@ -380,13 +429,10 @@ TEST_F(DrawCursor, ReleasesTheFileCursorButNoSystemCursor) {
     ASSERT_EQ(0, call("drawcur", window_.record(), path.address(), 256, 0));
     ASSERT_EQ(1u, file_cursors.size());
     ASSERT_NE(nullptr, file_cursors[0]);
-    ICONINFO info{};
-    EXPECT_FALSE(GetIconInfo(file_cursors[0], &info)) << "the cursor loaded for drawing is gone";
+    EXPECT_FALSE(cursor_exists(file_cursors[0])) << "the cursor loaded for drawing is gone";
 
     ASSERT_EQ(0, call("drawcur", window_.record(), 0, 2, 0));
-    ASSERT_TRUE(GetIconInfo(system_cursor(IDC_WAIT), &info)) << "the shared hourglass lives on";
-    DeleteObject(info.hbmMask);
-    if (info.hbmColor != nullptr) DeleteObject(info.hbmColor);
+    EXPECT_TRUE(cursor_exists(system_cursor(IDC_WAIT))) << "the shared hourglass lives on";
 }
 
 TEST_F(DrawCursor, RepaintsOnlyWhenAsked) {
