@@ -269,6 +269,7 @@ TEST(Geticon, AFileWithoutIconsGivesMinusOneAndKeepsTheData) {
         icons.fields().type = host::string_type;
         EXPECT_EQ(-1, call("geticon", icons.record(), host::address_param(c.file), c.index));
         EXPECT_EQ(host::integer_type, icons.type()) << "retagged before the file is looked at";
+        EXPECT_EQ(2, icons.fields().mode) << "its mode word set before the file is looked at";
         EXPECT_EQ(untouched, icons.ints()[0]);
         EXPECT_EQ(untouched, icons.ints()[1]);
     }
@@ -874,6 +875,8 @@ TEST_F(Imgobj, NoPictureIsLostOnAControlThatCannotShowIt) {
         EXPECT_TRUE(count.bitmaps_alive.empty()) << "no bitmap left that nothing shows";
         EXPECT_EQ(0, count.dcs_alive);
     }
+    EXPECT_EQ(0x50000080, GetWindowLongA(window_.object(input), GWL_STYLE))
+        << "the input box's whole style replaced all the same";
 }
 
 TEST_F(Imgobj, ThePictureOfADestroyedButtonIsDeletedLater) {
