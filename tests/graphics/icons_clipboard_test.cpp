@@ -10,11 +10,12 @@
 #include <climits>
 #include <cstdint>
 #include <functional>
-#include <set>
+#include <map>
 #include <thread>
 #include <string>
 #include <vector>
 
+#include "host/gdi_accounting.h"
 #include "host/guarded_buffer.h"
 #include "host/host_variable.h"
 #include "host/host_window.h"
@@ -161,54 +162,15 @@ bool whole_client_area(HWND window, const RECT& area) {
     return EqualRect(&client, &area) != FALSE;
 }
 
-// Bitmaps and device contexts the plugin creates through its gdi32 imports, and those it deletes.
-class GdiObjectCount {
-public:
-    GdiObjectCount()
-        : bitmap_("gdi32.dll", "CreateCompatibleBitmap", reinterpret_cast<const void*>(create_bitmap)),
-          dc_("gdi32.dll", "CreateCompatibleDC", reinterpret_cast<const void*>(create_dc)),
-          delete_object_("gdi32.dll", "DeleteObject", reinterpret_cast<const void*>(delete_object)),
-          delete_dc_("gdi32.dll", "DeleteDC", reinterpret_cast<const void*>(delete_dc)) {
-        count = this;
+// Whether the accounting sees the plugin make, free and hand over the bitmaps and memory device
+// contexts of these commands; without that every count would read as clean.
+bool sees_bitmaps_and_contexts(const host::GdiAccounting& gdi) {
+    const std::vector<std::string> patched = gdi.patched();
+    for (const char* call : {"CreateCompatibleBitmap", "CreateCompatibleDC", "DeleteObject", "DeleteDC", "SetClipboardData"}) {
+        if (std::find(patched.begin(), patched.end(), call) == patched.end()) return false;
     }
-    ~GdiObjectCount() { count = nullptr; }
-
-    bool active() const { return bitmap_.active() && dc_.active() && delete_object_.active() && delete_dc_.active(); }
-
-    int bitmaps_created = 0;
-    std::set<HGDIOBJ> bitmaps_alive;
-    int dcs_created = 0;
-    int dcs_alive = 0;
-
-private:
-    static HBITMAP WINAPI create_bitmap(HDC dc, int width, int height) {
-        HBITMAP bitmap = reinterpret_cast<decltype(&CreateCompatibleBitmap)>(count->bitmap_.original())(dc, width, height);
-        if (bitmap != nullptr) {
-            ++count->bitmaps_created;
-            count->bitmaps_alive.insert(bitmap);
-        }
-        return bitmap;
-    }
-    static HDC WINAPI create_dc(HDC dc) {
-        HDC memory = reinterpret_cast<decltype(&CreateCompatibleDC)>(count->dc_.original())(dc);
-        if (memory != nullptr) {
-            ++count->dcs_created;
-            ++count->dcs_alive;
-        }
-        return memory;
-    }
-    static BOOL WINAPI delete_object(HGDIOBJ object) {
-        count->bitmaps_alive.erase(object);
-        return reinterpret_cast<decltype(&DeleteObject)>(count->delete_object_.original())(object);
-    }
-    static BOOL WINAPI delete_dc(HDC dc) {
-        --count->dcs_alive;
-        return reinterpret_cast<decltype(&DeleteDC)>(count->delete_dc_.original())(dc);
-    }
-
-    static inline GdiObjectCount* count = nullptr;
-    host::PluginImportPatch bitmap_, dc_, delete_object_, delete_dc_;
-};
+    return true;
+}
 
 // ---------------------------------------------------------------------------------------------
 // geticon
@@ -518,13 +480,13 @@ TEST_F(Clipboard, PutclipPutsTheRectanglePlainOrStretched) {
         SCOPED_TRACE(c.what);
         empty_clipboard();
         ASSERT_EQ(0, call("clippos", 10, 20, 30, 15));
-        GdiObjectCount count;
-        ASSERT_TRUE(count.active());
+        host::GdiAccounting gdi;
+        ASSERT_TRUE(sees_bitmaps_and_contexts(gdi));
         const Repaint repaint = repaint_after(source_.hwnd(), [&] {
             EXPECT_EQ(0, call("putclip", source_.record(), c.width, c.height));
         });
-        EXPECT_EQ(0, count.dcs_alive) << "the memory context deleted";
-        EXPECT_EQ(1u, count.bitmaps_alive.size()) << "the one bitmap, handed to the clipboard";
+        EXPECT_EQ(1, gdi.handed_over()) << "the one bitmap, handed to the clipboard";
+        EXPECT_TRUE(gdi.alive().empty()) << "the memory context deleted";
         const host::Image image = clipboard_image();
         EXPECT_EQ(c.width, image.width);
         EXPECT_EQ(c.height, image.height);
@@ -610,13 +572,13 @@ TEST_F(Clipboard, ABusyClipboardTakesNothingAndGivesNothing) {
         EXPECT_TRUE(repaint.pending) << "repainted all the same";
         EXPECT_EQ((std::vector<std::int32_t>{0, 0}), clipsize());
 
-        GdiObjectCount count;
-        ASSERT_TRUE(count.active());
+        host::GdiAccounting gdi;
+        ASSERT_TRUE(sees_bitmaps_and_contexts(gdi));
         ASSERT_EQ(0, call("clippos", 10, 20, 30, 15));
         EXPECT_EQ(0, call("putclip", source_.record(), 30, 15));
-        EXPECT_EQ(1, count.bitmaps_created);
-        EXPECT_TRUE(count.bitmaps_alive.empty()) << "the bitmap the clipboard did not take is deleted";
-        EXPECT_EQ(0, count.dcs_alive);
+        EXPECT_EQ(2, gdi.made()) << "a bitmap and a memory context";
+        EXPECT_EQ(0, gdi.handed_over());
+        EXPECT_TRUE(gdi.alive().empty()) << "the bitmap the clipboard did not take is deleted, and the context";
     }
     EXPECT_EQ(sequence, GetClipboardSequenceNumber()) << "the clipboard was not changed";
     EXPECT_EQ(20, clipboard_image().width);
@@ -660,16 +622,15 @@ TEST_F(Clipboard, SizesAndRectanglesGdiRefusesLeaveTheClipboardAsItWas) {
         SCOPED_TRACE(c.what);
         put_test_bitmap(7, 9, RGB(0, 200, 0));
         const DWORD sequence = GetClipboardSequenceNumber();
-        GdiObjectCount count;
-        ASSERT_TRUE(count.active());
+        host::GdiAccounting gdi;
+        ASSERT_TRUE(sees_bitmaps_and_contexts(gdi));
         ASSERT_EQ(0, call("clippos", c.x, c.y, c.width, c.height));
         EXPECT_EQ(0, call("putclip", source_.record(), c.size_width, c.size_height));
         EXPECT_EQ(sequence, GetClipboardSequenceNumber()) << "the clipboard was not touched";
         const host::Image image = clipboard_image();
         EXPECT_EQ(7, image.width) << "the earlier bitmap is still there";
         EXPECT_EQ(9, image.height);
-        EXPECT_TRUE(count.bitmaps_alive.empty()) << "no bitmap left behind";
-        EXPECT_EQ(0, count.dcs_alive);
+        EXPECT_TRUE(gdi.alive().empty()) << "no bitmap or context left behind";
         EXPECT_EQ(pattern(10, 20), bitmap_colour(source_, 10, 20)) << "the window's bitmap unchanged";
     }
 }
@@ -793,15 +754,15 @@ TEST_F(Imgobj, TheButtonShowsACopyOfTheRectangle) {
 }
 
 TEST_F(Imgobj, RepeatedPicturesOnOneButtonLeaveNoBitmapBehind) {
-    GdiObjectCount count;
-    ASSERT_TRUE(count.active());
+    host::GdiAccounting gdi;
+    ASSERT_TRUE(sees_bitmaps_and_contexts(gdi));
     for (int i = 0; i < 1000; ++i) {
         ASSERT_EQ(0, call("clippos", i % 50, i % 30, 30, 15));
         ASSERT_EQ(0, call("imgobj", window_.record(), 0));
     }
-    EXPECT_EQ(1000, count.bitmaps_created);
-    EXPECT_EQ((std::set<HGDIOBJ>{picture_of(button_)}), count.bitmaps_alive) << "only the picture shown now";
-    EXPECT_EQ(0, count.dcs_alive) << "every memory context deleted";
+    EXPECT_EQ(2000, gdi.made()) << "a picture and a memory context a call";
+    EXPECT_EQ((std::map<HANDLE, std::string>{{picture_of(button_), "CreateCompatibleBitmap"}}), gdi.alive())
+        << "only the picture shown now: every memory context and every earlier picture deleted";
     const host::Image image = pixels_of(picture_of(button_));
     EXPECT_EQ(pattern(999 % 50, 999 % 30), image.at(0, 0)) << "the last rectangle shown";
 }
@@ -844,11 +805,11 @@ TEST_F(Imgobj, AcceptsEveryHostObjectNumberAndNoOther) {
                  {63, 0, last},     {0, 0, button_}};
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << "object " << c.number);
-        GdiObjectCount count;
-        ASSERT_TRUE(count.active());
+        host::GdiAccounting gdi;
+        ASSERT_TRUE(sees_bitmaps_and_contexts(gdi));
         EXPECT_EQ(c.expected, call("imgobj", window_.record(), c.number));
         if (c.changed == nullptr) {
-            EXPECT_EQ(0, count.bitmaps_created) << "rejected before a picture is made";
+            EXPECT_EQ(0, gdi.made()) << "rejected before a picture is made";
             EXPECT_EQ(style, GetWindowLongA(last, GWL_STYLE));
             EXPECT_EQ(nullptr, picture_of(last));
         } else {
@@ -869,11 +830,10 @@ TEST_F(Imgobj, NoPictureIsLostOnAControlThatCannotShowIt) {
     } cases[] = {{"an empty slot", 10}, {"an input box", input}, {"a destroyed button", input + 1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        GdiObjectCount count;
-        ASSERT_TRUE(count.active());
+        host::GdiAccounting gdi;
+        ASSERT_TRUE(sees_bitmaps_and_contexts(gdi));
         EXPECT_EQ(0, call("imgobj", window_.record(), c.number));
-        EXPECT_TRUE(count.bitmaps_alive.empty()) << "no bitmap left that nothing shows";
-        EXPECT_EQ(0, count.dcs_alive);
+        EXPECT_TRUE(gdi.alive().empty()) << "no bitmap left that nothing shows, nor a context";
     }
     EXPECT_EQ(0x50000080, GetWindowLongA(window_.object(input), GWL_STYLE))
         << "the input box's whole style replaced all the same";
