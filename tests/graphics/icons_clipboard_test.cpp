@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <thread>
 #include <string>
@@ -162,14 +163,16 @@ bool whole_client_area(HWND window, const RECT& area) {
     return EqualRect(&client, &area) != FALSE;
 }
 
-// Whether the accounting sees the plugin make, free and hand over the bitmaps and memory device
-// contexts of these commands; without that every count would read as clean.
-bool sees_bitmaps_and_contexts(const host::GdiAccounting& gdi) {
+// Whether the accounting sees these calls of the plugin; without them every count would read as clean.
+bool sees(const host::GdiAccounting& gdi, std::initializer_list<const char*> calls) {
     const std::vector<std::string> patched = gdi.patched();
-    for (const char* call : {"CreateCompatibleBitmap", "CreateCompatibleDC", "DeleteObject", "DeleteDC", "SetClipboardData"}) {
-        if (std::find(patched.begin(), patched.end(), call) == patched.end()) return false;
-    }
-    return true;
+    return std::all_of(calls.begin(), calls.end(), [&](const char* call) {
+        return std::find(patched.begin(), patched.end(), call) != patched.end();
+    });
+}
+// The bitmaps and memory device contexts the commands make, free and hand over to the clipboard.
+bool sees_bitmaps_and_contexts(const host::GdiAccounting& gdi) {
+    return sees(gdi, {"CreateCompatibleBitmap", "CreateCompatibleDC", "DeleteObject", "DeleteDC", "SetClipboardData"});
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -292,24 +295,9 @@ TEST_F(IconDrawing, IcondrawDrawsTheIconWithItsMaskAndRepaintsA32PixelSquare) {
     }
 }
 
-// Each icon the plugin extracts and each it destroys, through its imports.
-std::vector<HICON> extracted_icons, destroyed_icons;
-HICON WINAPI record_extract_icon(HINSTANCE instance, LPCSTR file, UINT index) {
-    const HICON icon = ExtractIconA(instance, file, index);
-    extracted_icons.push_back(icon);
-    return icon;
-}
-BOOL WINAPI record_destroy_icon(HICON icon) {
-    destroyed_icons.push_back(icon);
-    return DestroyIcon(icon);
-}
-
 TEST_F(IconDrawing, DspiconDrawsTheFilesFirstIconAtTheCurrentPositionAndReleasesIt) {
-    extracted_icons.clear();
-    destroyed_icons.clear();
-    const host::PluginImportPatch extract("shell32.dll", "ExtractIconA", reinterpret_cast<const void*>(record_extract_icon));
-    const host::PluginImportPatch destroy("user32.dll", "DestroyIcon", reinterpret_cast<const void*>(record_destroy_icon));
-    ASSERT_TRUE(extract.active() && destroy.active());
+    host::GdiAccounting gdi;
+    ASSERT_TRUE(sees(gdi, {"ExtractIconA", "DestroyIcon"}));
 
     fill(window_, white);
     window_.set_position(50, 60);
@@ -327,8 +315,8 @@ TEST_F(IconDrawing, DspiconDrawsTheFilesFirstIconAtTheCurrentPositionAndReleases
     ASSERT_TRUE(repaint.pending);
     EXPECT_TRUE(whole_client_area(window_.hwnd(), repaint.area)) << "the whole client area";
     EXPECT_TRUE(erases_on_repaint(window_.hwnd()));
-    ASSERT_EQ(1u, extracted_icons.size());
-    EXPECT_EQ(extracted_icons, destroyed_icons) << "the icon is released";
+    EXPECT_EQ(1, gdi.made()) << "one icon taken";
+    EXPECT_TRUE(gdi.alive().empty()) << "the icon is released";
 }
 
 TEST_F(IconDrawing, DspiconWithoutANameOrWithoutAnIcon) {
@@ -384,7 +372,8 @@ TEST(DesktopCapture, TheBitmapIsAPlainCopyOfTheScreen) {
 
     const Repaint repaint = repaint_after(target.hwnd(), [&] { EXPECT_EQ(0, call("deskcapt", target.record())); });
     const host::Image screen = screen_copy();  // before anything repaints
-    EXPECT_EQ(0, differing_pixels(target, [&](int x, int y) { return screen.at(x, y); })) << "pixels that differ from the test's own copy of the screen";
+    EXPECT_EQ(0, differing_pixels(target, [&](int x, int y) { return screen.at(x, y); }))
+        << "pixels that differ from the test's own copy of the screen";
     const POINT o = on_screen.origin();
     for (const POINT p : {POINT{0, 0}, POINT{30, 20}, POINT{119, 79}}) {
         EXPECT_EQ(pattern(p.x, p.y), bitmap_colour(target, o.x + p.x, o.y + p.y))
