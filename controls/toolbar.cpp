@@ -9,9 +9,8 @@
 
 #include "frame/hspdllh4.h"
 #include "frame/object_table.h"
+#include "frame/plugin_instance.h"
 #include "frame/window_subclass.h"
-
-extern "C" IMAGE_DOS_HEADER __ImageBase;
 
 using namespace ciswwra;
 
@@ -74,8 +73,6 @@ TOOLINFOA tool_record(UINT flags, HWND window, UINT_PTR tool, HINSTANCE instance
     tool_info.lpszText = address_in<char>(text);
     return tool_info;
 }
-
-HINSTANCE plugin_instance() { return reinterpret_cast<HINSTANCE>(&__ImageBase); }
 
 }  // namespace
 

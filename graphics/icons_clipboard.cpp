@@ -11,15 +11,12 @@
 
 #include "frame/gdi_handles.h"
 #include "frame/hspdllh4.h"
+#include "frame/plugin_instance.h"
 #include "frame/script_text.h"
-
-extern "C" IMAGE_DOS_HEADER __ImageBase;
 
 using namespace ciswwra;
 
 namespace {
-
-HINSTANCE plugin_instance() { return reinterpret_cast<HINSTANCE>(&__ImageBase); }
 
 // The source of putclip and imgobj, for whichever window they are given; set by clippos alone.
 struct ClipRectangle {

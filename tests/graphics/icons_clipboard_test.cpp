@@ -10,11 +10,13 @@
 #include <climits>
 #include <cstdint>
 #include <functional>
-#include <set>
+#include <initializer_list>
+#include <map>
 #include <thread>
 #include <string>
 #include <vector>
 
+#include "host/gdi_accounting.h"
 #include "host/guarded_buffer.h"
 #include "host/host_variable.h"
 #include "host/host_window.h"
@@ -161,54 +163,17 @@ bool whole_client_area(HWND window, const RECT& area) {
     return EqualRect(&client, &area) != FALSE;
 }
 
-// Bitmaps and device contexts the plugin creates through its gdi32 imports, and those it deletes.
-class GdiObjectCount {
-public:
-    GdiObjectCount()
-        : bitmap_("gdi32.dll", "CreateCompatibleBitmap", reinterpret_cast<const void*>(create_bitmap)),
-          dc_("gdi32.dll", "CreateCompatibleDC", reinterpret_cast<const void*>(create_dc)),
-          delete_object_("gdi32.dll", "DeleteObject", reinterpret_cast<const void*>(delete_object)),
-          delete_dc_("gdi32.dll", "DeleteDC", reinterpret_cast<const void*>(delete_dc)) {
-        count = this;
-    }
-    ~GdiObjectCount() { count = nullptr; }
-
-    bool active() const { return bitmap_.active() && dc_.active() && delete_object_.active() && delete_dc_.active(); }
-
-    int bitmaps_created = 0;
-    std::set<HGDIOBJ> bitmaps_alive;
-    int dcs_created = 0;
-    int dcs_alive = 0;
-
-private:
-    static HBITMAP WINAPI create_bitmap(HDC dc, int width, int height) {
-        HBITMAP bitmap = reinterpret_cast<decltype(&CreateCompatibleBitmap)>(count->bitmap_.original())(dc, width, height);
-        if (bitmap != nullptr) {
-            ++count->bitmaps_created;
-            count->bitmaps_alive.insert(bitmap);
-        }
-        return bitmap;
-    }
-    static HDC WINAPI create_dc(HDC dc) {
-        HDC memory = reinterpret_cast<decltype(&CreateCompatibleDC)>(count->dc_.original())(dc);
-        if (memory != nullptr) {
-            ++count->dcs_created;
-            ++count->dcs_alive;
-        }
-        return memory;
-    }
-    static BOOL WINAPI delete_object(HGDIOBJ object) {
-        count->bitmaps_alive.erase(object);
-        return reinterpret_cast<decltype(&DeleteObject)>(count->delete_object_.original())(object);
-    }
-    static BOOL WINAPI delete_dc(HDC dc) {
-        --count->dcs_alive;
-        return reinterpret_cast<decltype(&DeleteDC)>(count->delete_dc_.original())(dc);
-    }
-
-    static inline GdiObjectCount* count = nullptr;
-    host::PluginImportPatch bitmap_, dc_, delete_object_, delete_dc_;
-};
+// Whether the accounting sees these calls of the plugin; without them every count would read as clean.
+bool sees(const host::GdiAccounting& gdi, std::initializer_list<const char*> calls) {
+    const std::vector<std::string> patched = gdi.patched();
+    return std::all_of(calls.begin(), calls.end(), [&](const char* call) {
+        return std::find(patched.begin(), patched.end(), call) != patched.end();
+    });
+}
+// The bitmaps and memory device contexts the commands make, free and hand over to the clipboard.
+bool sees_bitmaps_and_contexts(const host::GdiAccounting& gdi) {
+    return sees(gdi, {"CreateCompatibleBitmap", "CreateCompatibleDC", "DeleteObject", "DeleteDC", "SetClipboardData"});
+}
 
 // ---------------------------------------------------------------------------------------------
 // geticon
@@ -269,6 +234,7 @@ TEST(Geticon, AFileWithoutIconsGivesMinusOneAndKeepsTheData) {
         icons.fields().type = host::string_type;
         EXPECT_EQ(-1, call("geticon", icons.record(), host::address_param(c.file), c.index));
         EXPECT_EQ(host::integer_type, icons.type()) << "retagged before the file is looked at";
+        EXPECT_EQ(2, icons.fields().mode) << "its mode word set before the file is looked at";
         EXPECT_EQ(untouched, icons.ints()[0]);
         EXPECT_EQ(untouched, icons.ints()[1]);
     }
@@ -329,24 +295,9 @@ TEST_F(IconDrawing, IcondrawDrawsTheIconWithItsMaskAndRepaintsA32PixelSquare) {
     }
 }
 
-// Each icon the plugin extracts and each it destroys, through its imports.
-std::vector<HICON> extracted_icons, destroyed_icons;
-HICON WINAPI record_extract_icon(HINSTANCE instance, LPCSTR file, UINT index) {
-    const HICON icon = ExtractIconA(instance, file, index);
-    extracted_icons.push_back(icon);
-    return icon;
-}
-BOOL WINAPI record_destroy_icon(HICON icon) {
-    destroyed_icons.push_back(icon);
-    return DestroyIcon(icon);
-}
-
 TEST_F(IconDrawing, DspiconDrawsTheFilesFirstIconAtTheCurrentPositionAndReleasesIt) {
-    extracted_icons.clear();
-    destroyed_icons.clear();
-    const host::PluginImportPatch extract("shell32.dll", "ExtractIconA", reinterpret_cast<const void*>(record_extract_icon));
-    const host::PluginImportPatch destroy("user32.dll", "DestroyIcon", reinterpret_cast<const void*>(record_destroy_icon));
-    ASSERT_TRUE(extract.active() && destroy.active());
+    host::GdiAccounting gdi;
+    ASSERT_TRUE(sees(gdi, {"ExtractIconA", "DestroyIcon"}));
 
     fill(window_, white);
     window_.set_position(50, 60);
@@ -364,8 +315,8 @@ TEST_F(IconDrawing, DspiconDrawsTheFilesFirstIconAtTheCurrentPositionAndReleases
     ASSERT_TRUE(repaint.pending);
     EXPECT_TRUE(whole_client_area(window_.hwnd(), repaint.area)) << "the whole client area";
     EXPECT_TRUE(erases_on_repaint(window_.hwnd()));
-    ASSERT_EQ(1u, extracted_icons.size());
-    EXPECT_EQ(extracted_icons, destroyed_icons) << "the icon is released";
+    EXPECT_EQ(1, gdi.made()) << "one icon taken";
+    EXPECT_TRUE(gdi.alive().empty()) << "the icon is released";
 }
 
 TEST_F(IconDrawing, DspiconWithoutANameOrWithoutAnIcon) {
@@ -421,7 +372,8 @@ TEST(DesktopCapture, TheBitmapIsAPlainCopyOfTheScreen) {
 
     const Repaint repaint = repaint_after(target.hwnd(), [&] { EXPECT_EQ(0, call("deskcapt", target.record())); });
     const host::Image screen = screen_copy();  // before anything repaints
-    EXPECT_EQ(0, differing_pixels(target, [&](int x, int y) { return screen.at(x, y); })) << "pixels that differ from the test's own copy of the screen";
+    EXPECT_EQ(0, differing_pixels(target, [&](int x, int y) { return screen.at(x, y); }))
+        << "pixels that differ from the test's own copy of the screen";
     const POINT o = on_screen.origin();
     for (const POINT p : {POINT{0, 0}, POINT{30, 20}, POINT{119, 79}}) {
         EXPECT_EQ(pattern(p.x, p.y), bitmap_colour(target, o.x + p.x, o.y + p.y))
@@ -517,13 +469,13 @@ TEST_F(Clipboard, PutclipPutsTheRectanglePlainOrStretched) {
         SCOPED_TRACE(c.what);
         empty_clipboard();
         ASSERT_EQ(0, call("clippos", 10, 20, 30, 15));
-        GdiObjectCount count;
-        ASSERT_TRUE(count.active());
+        host::GdiAccounting gdi;
+        ASSERT_TRUE(sees_bitmaps_and_contexts(gdi));
         const Repaint repaint = repaint_after(source_.hwnd(), [&] {
             EXPECT_EQ(0, call("putclip", source_.record(), c.width, c.height));
         });
-        EXPECT_EQ(0, count.dcs_alive) << "the memory context deleted";
-        EXPECT_EQ(1u, count.bitmaps_alive.size()) << "the one bitmap, handed to the clipboard";
+        EXPECT_EQ(1, gdi.handed_over()) << "the one bitmap, handed to the clipboard";
+        EXPECT_TRUE(gdi.alive().empty()) << "the memory context deleted";
         const host::Image image = clipboard_image();
         EXPECT_EQ(c.width, image.width);
         EXPECT_EQ(c.height, image.height);
@@ -609,13 +561,13 @@ TEST_F(Clipboard, ABusyClipboardTakesNothingAndGivesNothing) {
         EXPECT_TRUE(repaint.pending) << "repainted all the same";
         EXPECT_EQ((std::vector<std::int32_t>{0, 0}), clipsize());
 
-        GdiObjectCount count;
-        ASSERT_TRUE(count.active());
+        host::GdiAccounting gdi;
+        ASSERT_TRUE(sees_bitmaps_and_contexts(gdi));
         ASSERT_EQ(0, call("clippos", 10, 20, 30, 15));
         EXPECT_EQ(0, call("putclip", source_.record(), 30, 15));
-        EXPECT_EQ(1, count.bitmaps_created);
-        EXPECT_TRUE(count.bitmaps_alive.empty()) << "the bitmap the clipboard did not take is deleted";
-        EXPECT_EQ(0, count.dcs_alive);
+        EXPECT_EQ(2, gdi.made()) << "a bitmap and a memory context";
+        EXPECT_EQ(0, gdi.handed_over());
+        EXPECT_TRUE(gdi.alive().empty()) << "the bitmap the clipboard did not take is deleted, and the context";
     }
     EXPECT_EQ(sequence, GetClipboardSequenceNumber()) << "the clipboard was not changed";
     EXPECT_EQ(20, clipboard_image().width);
@@ -659,16 +611,15 @@ TEST_F(Clipboard, SizesAndRectanglesGdiRefusesLeaveTheClipboardAsItWas) {
         SCOPED_TRACE(c.what);
         put_test_bitmap(7, 9, RGB(0, 200, 0));
         const DWORD sequence = GetClipboardSequenceNumber();
-        GdiObjectCount count;
-        ASSERT_TRUE(count.active());
+        host::GdiAccounting gdi;
+        ASSERT_TRUE(sees_bitmaps_and_contexts(gdi));
         ASSERT_EQ(0, call("clippos", c.x, c.y, c.width, c.height));
         EXPECT_EQ(0, call("putclip", source_.record(), c.size_width, c.size_height));
         EXPECT_EQ(sequence, GetClipboardSequenceNumber()) << "the clipboard was not touched";
         const host::Image image = clipboard_image();
         EXPECT_EQ(7, image.width) << "the earlier bitmap is still there";
         EXPECT_EQ(9, image.height);
-        EXPECT_TRUE(count.bitmaps_alive.empty()) << "no bitmap left behind";
-        EXPECT_EQ(0, count.dcs_alive);
+        EXPECT_TRUE(gdi.alive().empty()) << "no bitmap or context left behind";
         EXPECT_EQ(pattern(10, 20), bitmap_colour(source_, 10, 20)) << "the window's bitmap unchanged";
     }
 }
@@ -792,15 +743,15 @@ TEST_F(Imgobj, TheButtonShowsACopyOfTheRectangle) {
 }
 
 TEST_F(Imgobj, RepeatedPicturesOnOneButtonLeaveNoBitmapBehind) {
-    GdiObjectCount count;
-    ASSERT_TRUE(count.active());
+    host::GdiAccounting gdi;
+    ASSERT_TRUE(sees_bitmaps_and_contexts(gdi));
     for (int i = 0; i < 1000; ++i) {
         ASSERT_EQ(0, call("clippos", i % 50, i % 30, 30, 15));
         ASSERT_EQ(0, call("imgobj", window_.record(), 0));
     }
-    EXPECT_EQ(1000, count.bitmaps_created);
-    EXPECT_EQ((std::set<HGDIOBJ>{picture_of(button_)}), count.bitmaps_alive) << "only the picture shown now";
-    EXPECT_EQ(0, count.dcs_alive) << "every memory context deleted";
+    EXPECT_EQ(2000, gdi.made()) << "a picture and a memory context a call";
+    EXPECT_EQ((std::map<HANDLE, std::string>{{picture_of(button_), "CreateCompatibleBitmap"}}), gdi.alive())
+        << "only the picture shown now: every memory context and every earlier picture deleted";
     const host::Image image = pixels_of(picture_of(button_));
     EXPECT_EQ(pattern(999 % 50, 999 % 30), image.at(0, 0)) << "the last rectangle shown";
 }
@@ -843,11 +794,11 @@ TEST_F(Imgobj, AcceptsEveryHostObjectNumberAndNoOther) {
                  {63, 0, last},     {0, 0, button_}};
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << "object " << c.number);
-        GdiObjectCount count;
-        ASSERT_TRUE(count.active());
+        host::GdiAccounting gdi;
+        ASSERT_TRUE(sees_bitmaps_and_contexts(gdi));
         EXPECT_EQ(c.expected, call("imgobj", window_.record(), c.number));
         if (c.changed == nullptr) {
-            EXPECT_EQ(0, count.bitmaps_created) << "rejected before a picture is made";
+            EXPECT_EQ(0, gdi.made()) << "rejected before a picture is made";
             EXPECT_EQ(style, GetWindowLongA(last, GWL_STYLE));
             EXPECT_EQ(nullptr, picture_of(last));
         } else {
@@ -868,12 +819,13 @@ TEST_F(Imgobj, NoPictureIsLostOnAControlThatCannotShowIt) {
     } cases[] = {{"an empty slot", 10}, {"an input box", input}, {"a destroyed button", input + 1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        GdiObjectCount count;
-        ASSERT_TRUE(count.active());
+        host::GdiAccounting gdi;
+        ASSERT_TRUE(sees_bitmaps_and_contexts(gdi));
         EXPECT_EQ(0, call("imgobj", window_.record(), c.number));
-        EXPECT_TRUE(count.bitmaps_alive.empty()) << "no bitmap left that nothing shows";
-        EXPECT_EQ(0, count.dcs_alive);
+        EXPECT_TRUE(gdi.alive().empty()) << "no bitmap left that nothing shows, nor a context";
     }
+    EXPECT_EQ(0x50000080, GetWindowLongA(window_.object(input), GWL_STYLE))
+        << "the input box's whole style replaced all the same";
 }
 
 TEST_F(Imgobj, ThePictureOfADestroyedButtonIsDeletedLater) {
