@@ -58,7 +58,12 @@ int main(int argc, char** argv) {
     const std::string screenshot = argc > 1 ? argv[1] : "demo.png";
     try {
         std::printf("Ciswwra version %d\n", -host::call("koexver"));
-        host::StandInWindow window({.id = 0, .width = 640, .height = 480, .title = "Ciswwra demo"});
+        host::StandInWindow window({.id = 0,
+                                    .width = demo::window_width,
+                                    .height = demo::window_height,
+                                    .x = 0,
+                                    .y = 0,
+                                    .title = "Ciswwra demo"});
         paint_backdrop(window);
 
         auto& scenes = demo::scenes();
