@@ -44,6 +44,17 @@ void add_picture(const char* name, Pose pose) { extra_pictures().push_back({name
 
 namespace {
 
+// The screenshot is read from the screen: a frame reaching past it would be cut off.
+void warn_unless_on_screen(HWND window) {
+    RECT frame;
+    GetWindowRect(window, &frame);
+    if (frame.left < 0 || frame.top < 0 || frame.right > GetSystemMetrics(SM_CXSCREEN) ||
+        frame.bottom > GetSystemMetrics(SM_CYSCREEN)) {
+        std::fprintf(stderr, "the demo window (%ld, %ld)-(%ld, %ld) reaches past the screen\n", frame.left, frame.top,
+                     frame.right, frame.bottom);
+    }
+}
+
 void paint_backdrop(host::StandInWindow& window) {
     HDC dc = window.bitmap_dc();
     RECT all{0, 0, window.width(), window.height()};
@@ -58,7 +69,13 @@ int main(int argc, char** argv) {
     const std::string screenshot = argc > 1 ? argv[1] : "demo.png";
     try {
         std::printf("Ciswwra version %d\n", -host::call("koexver"));
-        host::StandInWindow window({.id = 0, .width = 640, .height = 480, .title = "Ciswwra demo"});
+        host::StandInWindow window({.id = 0,
+                                    .width = demo::window_width,
+                                    .height = demo::window_height,
+                                    .x = 0,
+                                    .y = 0,
+                                    .title = "Ciswwra demo"});
+        warn_unless_on_screen(window.hwnd());
         paint_backdrop(window);
 
         auto& scenes = demo::scenes();

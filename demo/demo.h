@@ -2,11 +2,21 @@
 // itself and shows its commands on the demo window; main() runs them in order and takes the
 // screenshot.
 //
-// The window's bitmap is 640 x 480. Where a scene draws or puts controls:
-//   - bars that place themselves: menu bar, toolbar (top), status bar (bottom);
-//   - drawing into the bitmap (figures, frames, sprites): the left half, x 0..319, y 40..399;
-//   - new controls (trackbar, progress bar, spin control ...): the right half, x 330..629,
-//     y 40..399, each scene in its own band.
+// The window is as large as the 1024 x 768 screen holds with its frame: it stands at (0, 0) and
+// its bitmap is window_width x window_height. The menu bar takes the top of the client area, so
+// the visible client area is about 1016 x 722. Every scene has a region of its own, and nothing a
+// scene puts up may reach into another's:
+//   - bars that place themselves: menu bar, toolbar (top, y 0..31), status bar (bottom, the
+//     lowest 20 lines);
+//   - left column, x 0..319, drawn into the bitmap: figures, frames and sprites y 40..399, the
+//     system-information panel y 410..540;
+//   - middle column, x 330..629, controls in bands: trackbar y 40..80, progress bar and spin
+//     control y 92..148, the restyled objects with their second window y 160..400;
+//   - right column, x 650..1009, in bands: cursors and the list of dropped files y 40..166,
+//     icons, clipboard images and the picture button y 180..300, the shaped windows y 320..460;
+//     a child window covers nothing but the backdrop, so a hole in it shows the backdrop;
+//   - below, y 560 up to the status bar, the whole width: free for new scenes.
+// Dialogs and message boxes are pictured on their own (add_picture), centred on the window.
 #pragma once
 
 #include <functional>
@@ -15,6 +25,11 @@
 #include "host/host_window.h"
 
 namespace demo {
+
+// The bitmap, and the client area before the menu bar takes its line: with the frame (8 x 27
+// under this host) the window fills the screen.
+constexpr int window_width = 1016;
+constexpr int window_height = 741;
 
 using ShowScene = void (*)(host::StandInWindow& window);
 

@@ -1,5 +1,5 @@
 // Figures, a flood fill, sunken and raised frames and a sprite copied with a key colour, in the
-// left half of the window's bitmap.
+// left column of the window's bitmap.
 #include <windows.h>
 
 #include <initializer_list>

@@ -1,5 +1,6 @@
 // Cursors drawn into the bitmap in a row, and the window accepting files: the scene drops three
-// files on it, as the shell would, and lists the names and the drop point that dragon stored.
+// files on it, as the shell would, and lists the names and the drop point that dragon stored; at
+// the top of the right column.
 #include <windows.h>
 
 #include <cstdint>
@@ -18,12 +19,15 @@ using host::call;
 char dropped_names[1024];
 std::int32_t drop_info[4];
 
+constexpr int left = 650;
+constexpr int top = 40;
+
 void draw_cursors(host::StandInWindow& window) {
     // Arrow, I-beam, hourglass, cross, four-way arrow, no entry, hand, help.
     const int codes[] = {0, 1, 2, 3, 11, 13, 14, 16};
-    int x = 336;
+    int x = left + 6;
     for (int code : codes) {
-        window.set_position(x, 206);
+        window.set_position(x, top);
         call("drawcur", window.record(), 0, code, 0);
         x += 36;
     }
@@ -41,14 +45,14 @@ HWND child(host::StandInWindow& window, const char* class_name, DWORD style, DWO
 void accept_and_list_drops(host::StandInWindow& window) {
     call("dragon", window.record(), host::address_param(dropped_names), host::address_param(drop_info));
     host::drop_files(window.hwnd(), {"C:\\Scripts\\hello.as", "C:\\Scripts\\sprites.bmp", "D:\\Music\\theme.mid"},
-                     {480, 300});
+                     {left + 145, top + 92});  // on the list below
 
     char summary[96];
     std::snprintf(summary, sizeof summary, "%d files dropped at (%d, %d) on window %d", drop_info[0], drop_info[1],
                   drop_info[2], drop_info[3]);
-    SetWindowTextA(child(window, "STATIC", SS_LEFT, 0, {330, 246, 620, 264}), summary);
+    SetWindowTextA(child(window, "STATIC", SS_LEFT, 0, {left, top + 40, left + 290, top + 58}), summary);
 
-    HWND list = child(window, "LISTBOX", WS_VSCROLL | LBS_NOINTEGRALHEIGHT, WS_EX_CLIENTEDGE, {330, 266, 620, 330});
+    HWND list = child(window, "LISTBOX", WS_VSCROLL | LBS_NOINTEGRALHEIGHT, WS_EX_CLIENTEDGE, {left, top + 60, left + 290, top + 124});
     const std::string names = dropped_names;
     for (std::size_t start = 0, end; (end = names.find("\r\n", start)) != std::string::npos; start = end + 2) {
         SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(names.substr(start, end - start).c_str()));

@@ -60,8 +60,8 @@ void show_restyled_objects(host::StandInWindow& window) {
     call("coloful", record, add_input_at(window, 330, 280, "white on red"), static_cast<int>(RGB(200, 40, 40)));
     call("coloful", record, add_input_at(window, 480, 280, "white on blue"), static_cast<int>(RGB(40, 70, 190)));
 
-    // A second window of ID 2, shown inside the demo window's lower right part so that the picture
-    // of the demo window holds it.
+    // A second window of ID 2, shown inside the demo window below the coloured input boxes so that
+    // the picture of the demo window holds it.
     second_window = std::make_unique<host::StandInWindow>(
         host::WindowOptions{.id = 2, .width = 292, .height = 50, .title = "Window 2"});
     host::StandInWindow& second = *second_window;

@@ -1,5 +1,6 @@
 // A small system-information panel: processor and clock rate, memory, platform and free
-// resources, the system folder and the drives, as a script would print them into its window.
+// resources, the system folder and the drives, as a script would print them into its window,
+// in the left column below the figures.
 #include <windows.h>
 
 #include <cstdio>
@@ -73,7 +74,7 @@ std::vector<std::string> system_lines() {
 
 void show_system_information(host::StandInWindow& window) {
     HDC dc = window.bitmap_dc();
-    RECT panel{330, 200, 630, 328};
+    RECT panel{10, 410, 310, 538};
     HBRUSH background = CreateSolidBrush(RGB(255, 255, 250));
     FillRect(dc, &panel, background);
     DeleteObject(background);

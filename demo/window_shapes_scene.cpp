@@ -1,6 +1,6 @@
-// Two more windows of the script, shaped, in the lower right of the demo window: one with an
-// elliptic hole (skelton) that shows what lies beneath, and a frameless one cut to the outline of
-// its own picture (imgrgn2): a badge on a key-coloured ground.
+// Two more windows of the script, shaped, at the bottom of the demo window's right column: one
+// with an elliptic hole (skelton) that shows what lies beneath, and a frameless one cut to the
+// outline of its own picture (imgrgn2): a badge on a key-coloured ground.
 #include <windows.h>
 
 #include <memory>
@@ -16,6 +16,10 @@ using host::call;
 // The windows stay up until the picture is taken; they close with the demo.
 std::unique_ptr<host::StandInWindow> holed_window;
 std::unique_ptr<host::StandInWindow> picture_window;
+
+// Where they stand in the demo window: side by side over nothing but the backdrop.
+constexpr POINT holed_place{650, 320};
+constexpr POINT picture_place{830, 324};
 
 void fill(HDC dc, const RECT& area, COLORREF colour) {
     HBRUSH brush = CreateSolidBrush(colour);
@@ -65,7 +69,7 @@ void show_holed_window(const host::StandInWindow& demo_window) {
     // An elliptic hole at (25, 14), 100 x 66, in window coordinates.
     window.set_position(25, 14);
     call("skelton", window.record(), 0, 100, 66);
-    put_inside(window.hwnd(), demo_window, 335, 200);
+    put_inside(window.hwnd(), demo_window, holed_place.x, holed_place.y);
 }
 
 void show_picture_window(const host::StandInWindow& demo_window) {
@@ -83,7 +87,7 @@ void show_picture_window(const host::StandInWindow& demo_window) {
     label(window.bitmap_dc(), RECT{0, 100, 130, 122}, "imgrgn2", RGB(90, 30, 0));
     window.redraw();
     put_inside(window.hwnd(), demo_window, 0, 0);
-    call("imgrgn2", window.record(), 495, 195);
+    call("imgrgn2", window.record(), picture_place.x, picture_place.y);
 }
 
 void show_window_shapes(host::StandInWindow& window) {
