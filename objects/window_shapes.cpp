@@ -153,6 +153,25 @@ private:
     void* data_;
 };
 
+// Adds one row's runs of kept pixels to the region; false when GDI ran short.
+template <typename Kept>
+bool add_runs_of_row(RunRegionBuilder& region, int y, int width, const Kept& kept) {
+    for (int x = 0; x < width;) {
+        if (!kept(x)) {
+            ++x;
+            continue;
+        }
+        const int start = x;
+        while (x < width && kept(x)) ++x;
+        if (!region.add_run(start, x, y)) return false;
+    }
+    return true;
+}
+
+constexpr bool same_colour(const RGBQUAD& a, const RGBQUAD& b) {
+    return a.rgbRed == b.rgbRed && a.rgbGreen == b.rgbGreen && a.rgbBlue == b.rgbBlue;
+}
+
 // Rows are read from the bitmap in bands of about this many bytes as 32-bit pixels.
 constexpr std::size_t band_bytes = 256 * 1024;
 
@@ -189,19 +208,79 @@ HRGN region_of_pixels_unlike_corner(HDC dc, HBITMAP bitmap, int width, int heigh
         if (band_top == 0) key = pixels[static_cast<std::size_t>(rows - 1) * width];
         for (int row = 0; row < rows; ++row) {
             const RGBQUAD* const line = pixels + static_cast<std::size_t>(rows - 1 - row) * width;
-            const auto kept = [&](int x) {
-                return line[x].rgbRed != key.rgbRed || line[x].rgbGreen != key.rgbGreen ||
-                       line[x].rgbBlue != key.rgbBlue;
-            };
-            for (int x = 0; x < width;) {
-                if (!kept(x)) {
-                    ++x;
-                    continue;
-                }
-                const int start = x;
-                while (x < width && kept(x)) ++x;
-                if (!region.add_run(start, x, band_top + row)) return nullptr;
+            if (!add_runs_of_row(region, band_top + row, width,
+                                 [&](int x) { return !same_colour(line[x], key); })) {
+                return nullptr;
             }
+        }
+    }
+    return region.finish();
+}
+
+// The window's bitmap as its bits, where they can be read in place.
+struct PictureBits {
+    const unsigned char* top_row;
+    std::ptrdiff_t row_step;  // bytes from one row to the row below it
+    int bits_per_pixel;       // 8 (indices into colours), 24 or 32
+    RGBQUAD colours[256];
+};
+
+// A working copy of the picture's top-left (width x height) holds exactly the pixels of the
+// window's bitmap when that bitmap is a DIB section at least that large: the copy is a DIB section
+// of the same format (what CreateCompatibleBitmap makes for such a device context), copied pixel
+// for pixel when the device context maps its coordinates plainly. Then the bits are read in place
+// and no copy is made. Only the host's own bitmap is read so, whose rows the host keeps bottom-up
+// (a DIB section does not tell its row order); other bitmaps and formats other than plain 8, 24
+// and 32 bits a pixel are copied.
+bool picture_bits_in_place(const HostWindow& window, int width, int height, PictureBits& picture) {
+    if (width <= 0 || height <= 0) return false;
+    const HDC dc = window.bitmap_dc();
+    POINT viewport{}, origin{};
+    if (GetMapMode(dc) != MM_TEXT || GetGraphicsMode(dc) == GM_ADVANCED || !GetViewportOrgEx(dc, &viewport) ||
+        !GetWindowOrgEx(dc, &origin) || viewport.x != 0 || viewport.y != 0 || origin.x != 0 || origin.y != 0) {
+        return false;
+    }
+    DIBSECTION section{};
+    const HGDIOBJ bitmap = GetCurrentObject(dc, OBJ_BITMAP);
+    if (bitmap == nullptr || GetObjectA(bitmap, sizeof section, &section) != sizeof section ||
+        section.dsBm.bmBits == nullptr || section.dsBm.bmBits != window.pixel_bits() ||
+        section.dsBmih.biCompression != BI_RGB || width > section.dsBm.bmWidth || height > section.dsBm.bmHeight) {
+        return false;
+    }
+    const int bits = section.dsBmih.biBitCount;
+    if (bits == 8) {
+        if (GetDIBColorTable(dc, 0, 256, picture.colours) != 256) return false;
+    } else if (bits != 24 && bits != 32) {
+        return false;
+    }
+    const std::ptrdiff_t stride = (static_cast<std::ptrdiff_t>(section.dsBm.bmWidth) * bits + 31) / 32 * 4;
+    picture.top_row = static_cast<const unsigned char*>(section.dsBm.bmBits) + (section.dsBm.bmHeight - 1) * stride;
+    picture.row_step = -stride;
+    picture.bits_per_pixel = bits;
+    GdiFlush();  // drawing still queued for the bitmap lands first
+    return true;
+}
+
+// The region of the pixels unlike the top-left one, read in place; nullptr when GDI ran short.
+HRGN region_of_pixels_unlike_corner(const PictureBits& picture, int width, int height) {
+    RunRegionBuilder region;
+    const unsigned char* line = picture.top_row;
+    if (picture.bits_per_pixel == 8) {
+        // Indices are kept by their colour: two indices of the key's colour are both cut away.
+        bool kept[256];
+        for (int i = 0; i < 256; ++i) kept[i] = !same_colour(picture.colours[i], picture.colours[line[0]]);
+        for (int y = 0; y < height; ++y, line += picture.row_step) {
+            if (!add_runs_of_row(region, y, width, [&](int x) { return kept[line[x]]; })) return nullptr;
+        }
+    } else {
+        const std::size_t step = picture.bits_per_pixel / 8;  // blue, green, red, and a spare byte for 32
+        const unsigned char blue = line[0], green = line[1], red = line[2];
+        for (int y = 0; y < height; ++y, line += picture.row_step) {
+            const auto kept = [&](int x) {
+                const unsigned char* const pixel = line + x * step;
+                return pixel[0] != blue || pixel[1] != green || pixel[2] != red;
+            };
+            if (!add_runs_of_row(region, y, width, kept)) return nullptr;
         }
     }
     return region.finish();
@@ -299,10 +378,19 @@ Result __stdcall imgrgn(Param p1, Param p2, Param p3, Param) {
 
 // Shapes the window to the pixels of its picture whose colour differs from the top-left pixel's,
 // then moves it to (p2, p3) with the picture's size. The picture is the window's size (as the
-// host records it) copied from its bitmap. -1 when the working bitmap cannot be made.
+// host records it) copied from its bitmap, or read there in place where the copy would hold the
+// same pixels. -1 when the working bitmap cannot be made.
 Result __stdcall imgrgn2(Param p1, Param p2, Param p3, Param) {
     const HostWindow window(p1);
     const int width = window.window_width(), height = window.window_height();
+    PictureBits in_place;
+    if (picture_bits_in_place(window, width, height, in_place)) {
+        unique_hrgn region(region_of_pixels_unlike_corner(in_place, width, height));
+        if (!region) return rejected;
+        give_to_window(window.window(), std::move(region));
+        MoveWindow(window.window(), p2, p3, width, height, TRUE);
+        return succeeded;
+    }
     const unique_hdc dc(CreateCompatibleDC(window.bitmap_dc()));
     if (!dc) return rejected;
     const unique_hbitmap picture(CreateCompatibleBitmap(window.bitmap_dc(), width, height));

@@ -481,6 +481,31 @@ TEST_P(Imgrgn2, AWorkingBitmapThatCannotBeMadeChangesNothing) {
     EXPECT_EQ(before, window_rect(window.hwnd())) << "not moved";
 }
 
+TEST_P(Imgrgn2, AWindowLargerThanItsBitmapOrAShiftedOriginGivesThePerPixelRegion) {
+    const struct {
+        const char* name;
+        int window_width, window_height;
+        POINT viewport_origin;
+    } cases[] = {
+        {"window wider than the bitmap", 190, 40, {0, 0}},
+        {"window taller than the bitmap", 120, 70, {0, 0}},
+        {"origin shifted", 120, 40, {-7, -3}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        host::StandInWindow window({.width = 160, .height = 48, .palette = palette()});
+        std::mt19937 random(7);
+        for (int y = 0; y < 48; ++y) {
+            for (int x = 0; x < 160; ++x) set(window, x, y, static_cast<BYTE>(random() % 3));
+        }
+        window.fields().window_width = c.window_width;
+        window.fields().window_height = c.window_height;
+        SetViewportOrgEx(window.bitmap_dc(), c.viewport_origin.x, c.viewport_origin.y, nullptr);
+        expect_shape_of_picture(window);
+        SetViewportOrgEx(window.bitmap_dc(), 0, 0, nullptr);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(FullColourAndPalette, Imgrgn2, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Palette" : "FullColour"; });
 
@@ -500,6 +525,57 @@ TEST(Imgrgn2Palette, IndicesOfTheSameColourAreTheSameColour) {
     EXPECT_EQ(0, call("imgrgn2", window.record(), 30, 50));
     expect_window_region(window.hwnd(), reference);
     expect_window_region(window.hwnd(), Region::rectangle(130, 10, 131, 11));
+}
+
+// Bitmaps of other formats selected into the window's device context: 32 bits a pixel with a
+// spare byte that is no part of the colour, rows top-down or bottom-up, and 16 bits; some named
+// in the record as the host's own bitmap (its rows bottom-up), some not.
+TEST(Imgrgn2Formats, EveryFormatGivesThePerPixelRegion) {
+    const struct {
+        int bits;
+        bool top_down, in_record;
+    } cases[] = {{32, false, true}, {32, false, false}, {32, true, false}, {24, true, false},
+                 {16, false, true}, {8, false, true}, {8, true, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.bits << " bits, " << (c.top_down ? "top-down" : "bottom-up")
+                                          << (c.in_record ? ", the record's" : ""));
+        host::StandInWindow window({.width = 96, .height = 40});
+        struct {
+            BITMAPINFOHEADER header;
+            RGBQUAD colours[256];
+        } info{};
+        info.header.biSize = sizeof info.header;
+        info.header.biWidth = 96;
+        info.header.biHeight = c.top_down ? -40 : 40;
+        info.header.biPlanes = 1;
+        info.header.biBitCount = static_cast<WORD>(c.bits);
+        for (int i = 0; i < 256; ++i) info.colours[i] = {static_cast<BYTE>(i % 3 * 60), 0, 0, 0};  // 3 colours
+        void* bits = nullptr;
+        const HBITMAP bitmap = CreateDIBSection(window.bitmap_dc(), reinterpret_cast<BITMAPINFO*>(&info),
+                                                DIB_RGB_COLORS, &bits, nullptr, 0);
+        ASSERT_NE(nullptr, bitmap);
+        const int stride = (96 * c.bits + 31) / 32 * 4;
+        std::mt19937 random(11);
+        for (int i = 0; i < stride * 40; ++i) {
+            // Few colours, and for 32 bits a spare byte that varies freely.
+            const int byte_in_pixel = c.bits == 32 ? i % 4 : 0;
+            static_cast<BYTE*>(bits)[i] = byte_in_pixel == 3 ? static_cast<BYTE>(random()) : static_cast<BYTE>(random() % 2 * 8);
+        }
+        const HGDIOBJ previous = SelectObject(window.bitmap_dc(), bitmap);
+        window.fields().window_width = 96;
+        window.fields().window_height = 40;
+        if (c.in_record) {
+            window.fields().bitmap_width = 96;
+            window.fields().bitmap_height = 40;
+            window.fields().pixel_bits = host::address_param(bits);
+        }
+        const Region reference = host::per_pixel_region(window.bitmap_dc(), 96, 40);
+        EXPECT_FALSE(reference.is_empty());
+        EXPECT_EQ(0, call("imgrgn2", window.record(), 30, 50));
+        expect_window_region(window.hwnd(), reference);
+        SelectObject(window.bitmap_dc(), previous);
+        DeleteObject(bitmap);
+    }
 }
 
 }  // namespace

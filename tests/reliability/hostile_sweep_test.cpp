@@ -536,6 +536,8 @@ const std::set<std::string> imports_safe_in_the_sweep = {
     "IsZoomed", "OpenIcon", "SetClassLongA", "SetCursor", "LoadCursorA", "LoadCursorFromFileA", "DestroyCursor",
     "DrawIcon", "GetKeyState", "DragAcceptFiles", "DragFinish", "DragQueryFileA", "DragQueryPoint", "CombineRgn",
     "CreateEllipticRgn", "ExtCreateRegion", "GetDIBits", "GetWindowsDirectoryA", "lstrcatA", "lstrlenA",
+    // the state of the test's own device contexts, read only
+    "GetDIBColorTable", "GetGraphicsMode", "GetMapMode", "GetViewportOrgEx", "GetWindowOrgEx",
 };
 
 }  // namespace
