@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "bench/timing.h"
 #include "host/guarded_buffer.h"
 #include "host/host_window.h"
 #include "host/plugin.h"
@@ -23,21 +24,8 @@ constexpr COLORREF key = RGB(255, 0, 255);
 constexpr unsigned char key_index = 7;  // the stand-in host's grey palette shows it as RGB(7, 7, 7)
 constexpr COLORREF key_index_colour = RGB(7, 7, 7);
 
-double now_ms() {
-    static const double ticks_per_ms = [] {
-        LARGE_INTEGER frequency;
-        QueryPerformanceFrequency(&frequency);
-        return static_cast<double>(frequency.QuadPart) / 1000.0;
-    }();
-    LARGE_INTEGER counter;
-    QueryPerformanceCounter(&counter);
-    return static_cast<double>(counter.QuadPart) / ticks_per_ms;
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
+using bench::median;
+using bench::now_ms;
 
 enum class Content { sprites, noise };
 

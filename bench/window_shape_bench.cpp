@@ -13,6 +13,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "bench/timing.h"
 #include "host/guarded_buffer.h"
 #include "host/host_window.h"
 #include "host/plugin.h"
@@ -22,21 +23,8 @@ namespace {
 
 constexpr COLORREF key = RGB(255, 0, 255);
 
-double now_ms() {
-    static const double ticks_per_ms = [] {
-        LARGE_INTEGER frequency;
-        QueryPerformanceFrequency(&frequency);
-        return static_cast<double>(frequency.QuadPart) / 1000.0;
-    }();
-    LARGE_INTEGER counter;
-    QueryPerformanceCounter(&counter);
-    return static_cast<double>(counter.QuadPart) / ticks_per_ms;
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
+using bench::median;
+using bench::now_ms;
 
 enum class Content { sprites, noise, blank };
 const char* name_of(Content content) {
