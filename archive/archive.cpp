@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "frame/hspdllh4.h"
+#include "frame/system_functions.h"
 
 using namespace ciswwra;
 
@@ -31,30 +32,6 @@ using CheckArchiveEntry = BOOL(WINAPI*)(LPCSTR archive, int mode);
 using FileCountEntry = int(WINAPI*)(LPCSTR archive);
 using VersionEntry = DWORD(WINAPI*)();
 
-// The library for the length of one command.
-class ArchiverLibrary {
-public:
-    ArchiverLibrary() : module_(LoadLibraryA("unlha32")) {
-        // Values below 32 were the error codes of the first systems' loader.
-        if (reinterpret_cast<std::uintptr_t>(module_) < 32) module_ = nullptr;
-    }
-    ~ArchiverLibrary() {
-        if (module_ != nullptr) FreeLibrary(module_);
-    }
-    ArchiverLibrary(const ArchiverLibrary&) = delete;
-    ArchiverLibrary& operator=(const ArchiverLibrary&) = delete;
-
-    // The entry, or nullptr when the library or the entry is missing.
-    template <typename Entry>
-    Entry entry(const char* name) const {
-        if (module_ == nullptr) return nullptr;
-        return reinterpret_cast<Entry>(reinterpret_cast<void*>(GetProcAddress(module_, name)));
-    }
-
-private:
-    HMODULE module_;
-};
-
 Result zero_or_minus_one(BOOL answer) { return answer != 0 ? -1 : 0; }
 
 }  // namespace
@@ -66,7 +43,7 @@ Result __stdcall kolha(Param p1, Param p2, Param, Param) {
     const DWORD output_size = archive_buffer.text != nullptr
                                   ? std::min<DWORD>(output_limit, static_cast<DWORD>(archive_buffer.capacity_bytes))
                                   : output_limit;
-    const ArchiverLibrary library;
+    const ScopedLibrary library("unlha32");
     const auto unlha = library.entry<UnlhaEntry>("Unlha");
     if (unlha == nullptr) return library_missing;
     return hand_back(unlha(window.window(), address_in<const char>(p2), archive_buffer.text, output_size));
@@ -85,7 +62,7 @@ Result __stdcall kolhabuf(Param p1, Param, Param, Param) {
 // p1 window: the library's settings dialog. -1 when it answers nonzero.
 Result __stdcall kolhacfg(Param p1, Param, Param, Param) {
     const HostWindow window(p1);
-    const ArchiverLibrary library;
+    const ScopedLibrary library("unlha32");
     const auto config_dialog = library.entry<ConfigDialogEntry>("UnlhaConfigDialog");
     if (config_dialog == nullptr) return library_missing;
     return zero_or_minus_one(config_dialog(window.window(), archive_buffer.text, settings_dialog_mode));
@@ -94,7 +71,7 @@ Result __stdcall kolhacfg(Param p1, Param, Param, Param) {
 // p2 archive file name: -1 when it passes the library's test (or no name is given), 0 when not.
 Result __stdcall kolhack(Param, Param p2, Param, Param) {
     if (p2 == 0) return rejected;
-    const ArchiverLibrary library;
+    const ScopedLibrary library("unlha32");
     const auto check_archive = library.entry<CheckArchiveEntry>("UnlhaCheckArchive");
     if (check_archive == nullptr) return library_missing;
     return zero_or_minus_one(check_archive(address_in<const char>(p2), archive_test_mode));
@@ -103,7 +80,7 @@ Result __stdcall kolhack(Param, Param p2, Param, Param) {
 // p2 archive file name: hands back the number of files in it.
 Result __stdcall kolhact(Param, Param p2, Param, Param) {
     if (p2 == 0) return rejected;
-    const ArchiverLibrary library;
+    const ScopedLibrary library("unlha32");
     const auto file_count = library.entry<FileCountEntry>("UnlhaGetFileCount");
     if (file_count == nullptr) return library_missing;
     return hand_back(file_count(address_in<const char>(p2)));
@@ -111,7 +88,7 @@ Result __stdcall kolhact(Param, Param p2, Param, Param) {
 
 // Hands back the library's version number, the low 16 bits of its answer.
 Result __stdcall kolhaver(Param, Param, Param, Param) {
-    const ArchiverLibrary library;
+    const ScopedLibrary library("unlha32");
     const auto version = library.entry<VersionEntry>("UnlhaGetVersion");
     if (version == nullptr) return library_missing;
     return hand_back(static_cast<std::int32_t>(version() & 0xFFFF));

@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "frame/gdi_handles.h"
+#include "frame/system_functions.h"
 #include "frame/hspdllh4.h"
 #include "frame/script_text.h"
 
@@ -361,17 +362,13 @@ Result __stdcall getbmsize(Param p1, Param p2, Param, Param) {
 // library cannot be loaded or lacks its dc2rgn; nothing changes then.
 Result __stdcall imgrgn(Param p1, Param p2, Param p3, Param) {
     const HostWindow window(p1);
-    const HMODULE library = LoadLibraryA("bmp2rgn");
-    if (reinterpret_cast<std::uintptr_t>(library) < 32) return rejected;
-    const auto region_from_dc =
-        reinterpret_cast<RegionFromDc>(reinterpret_cast<void*>(GetProcAddress(library, "dc2rgn")));
-    if (region_from_dc == nullptr) {
-        FreeLibrary(library);
-        return rejected;
-    }
-    const HRGN region = region_from_dc(window.bitmap_dc());
-    if (!SetWindowRgn(window.window(), region, TRUE) && region != nullptr) DeleteObject(region);
-    FreeLibrary(library);
+    {
+        const ScopedLibrary library("bmp2rgn");
+        const auto region_from_dc = library.entry<RegionFromDc>("dc2rgn");
+        if (region_from_dc == nullptr) return rejected;
+        const HRGN region = region_from_dc(window.bitmap_dc());
+        if (!SetWindowRgn(window.window(), region, TRUE) && region != nullptr) DeleteObject(region);
+    }  // the library is released before the window moves
     MoveWindow(window.window(), p2, p3, last_bitmap_size.width, last_bitmap_size.height, TRUE);
     return succeeded;
 }

@@ -177,10 +177,8 @@ Result __stdcall extask(Param p1, Param p2, Param, Param) {
 // p1 window: the system's restart dialog, owned by it.
 Result __stdcall restdlg(Param p1, Param, Param, Param) {
     HWND owner = HostWindow(p1).window();
-    OSVERSIONINFOA version{};
-    version.dwOSVersionInfoSize = sizeof version;
-    static_assert(sizeof version == 148);
-    if (!GetVersionExA(&version)) return succeeded;
+    OSVERSIONINFOA version;
+    if (!read_system_version(version)) return succeeded;
 
     if (version.dwPlatformId == VER_PLATFORM_WIN32_WINDOWS) {
         if (auto* dialog = find_system_function<RestartDialogAnsi>("shell32.dll", MAKEINTRESOURCEA(restart_dialog_ordinal))) {

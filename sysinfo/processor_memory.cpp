@@ -10,6 +10,7 @@
 
 #include "frame/hspdllh4.h"
 #include "frame/script_text.h"
+#include "frame/system_functions.h"
 
 using namespace ciswwra;
 
@@ -77,17 +78,6 @@ std::int32_t in_unit(SIZE_T count, Param unit) {
     if (unit == kilobytes) return static_cast<std::int32_t>(value / 1024);
     if (unit == megabytes) return static_cast<std::int32_t>(value / (1024 * 1024));
     return static_cast<std::int32_t>(value);  // bit for bit: 2 GB and more reads as negative
-}
-
-// --- platform -------------------------------------------------------------------------------
-
-constexpr DWORD version_record_size = 148;
-static_assert(sizeof(OSVERSIONINFOA) == version_record_size);
-
-bool read_version(OSVERSIONINFOA& version) {
-    version = {};
-    version.dwOSVersionInfoSize = version_record_size;
-    return GetVersionExA(&version) != FALSE;
 }
 
 // --- free system resources of Windows 95/98 -------------------------------------------------
@@ -272,7 +262,7 @@ Result __stdcall getsysres(Param p1, Param, Param, Param) {
     HostVariable variable(p1);
     variable.set_type(HostVariable::Type::integer);
     OSVERSIONINFOA version;
-    if (!read_version(version)) return succeeded;
+    if (!read_system_version(version)) return succeeded;
     if (version.dwPlatformId != windows_95_98_platform) return rejected;
     WORD system = 0, gdi = 0, user = 0;
     if (!query_free_resources(system_resources, system) || !query_free_resources(gdi_resources, gdi) ||
@@ -288,7 +278,7 @@ Result __stdcall getplatos(Param p1, Param, Param, Param) {
     HostVariable variable(p1);
     variable.set_type(HostVariable::Type::integer);
     OSVERSIONINFOA version;
-    if (!read_version(version)) return succeeded;
+    if (!read_system_version(version)) return succeeded;
     switch (version.dwPlatformId) {
     case VER_PLATFORM_WIN32s: store_ints(variable, {0}); break;
     case VER_PLATFORM_WIN32_WINDOWS: store_ints(variable, {version.dwMajorVersion > 0 ? 2 : 1}); break;
