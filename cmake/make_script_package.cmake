@@ -132,8 +132,9 @@ endforeach()
 # The descriptions: docs/<language>/<nn>-<family>.txt
 #   first line "# Family title", then an introduction up to the first "== name";
 #   per command the fields "summary:", "p1 name:" .. "p4 name:", "result:", "rejected:",
-#   "writes:", and optionally "notes:" (this implementation's decisions) and "choice:" (how the
-#   declaration fits the command); a line starting with two spaces continues the field above.
+#   "writes:", and optionally "notes:" (this implementation's decisions), "hsp3:" (what differs when
+#   the script runs on the HSP 3 runtime) and "choice:" (how the declaration fits the command);
+#   a line starting with two spaces continues the field above.
 
 # Lines of a text file as a list, with the characters that CMake lists treat specially masked.
 function(read_masked_lines file out)
@@ -187,7 +188,7 @@ foreach(language IN LISTS languages)
                 string(APPEND intro_${language}_${family} "${line}\n")
             elseif(current STREQUAL "")
                 string(APPEND intro_${language}_${family} "\n")
-            elseif(line MATCHES "^(summary|result|rejected|writes|notes|choice): *(.*)$")
+            elseif(line MATCHES "^(summary|result|rejected|writes|notes|hsp3|choice): *(.*)$")
                 set(field "${CMAKE_MATCH_1}")
                 set(doc_${language}_${current}_${field} "${CMAKE_MATCH_2}")
             elseif(line MATCHES "^p([1-4]) ([A-Za-z0-9_]+): *(.*)$")
@@ -307,6 +308,8 @@ set(label_ja_writes "スクリプトのメモリに書くもの")
 set(label_en_writes "Writes into script memory")
 set(label_ja_notes "この実装での決めごと")
 set(label_en_notes "Decided in this implementation")
+set(label_ja_hsp3 "HSP 3 で使うとき")
+set(label_en_hsp3 "Using it from HSP 3")
 set(label_ja_choice "宣言の選択")
 set(label_en_choice "Declaration choice")
 set(label_ja_window "カレントウィンドウの情報。ランタイムが渡すので、スクリプトは書かない")
@@ -440,7 +443,7 @@ foreach(language IN LISTS languages)
                 string(APPEND html "<tr><th>p${position}</th><td>${argument}</td><td>${what}</td></tr>\n")
             endforeach()
             string(APPEND html "</table>\n<dl>\n")
-            foreach(field result rejected writes notes choice)
+            foreach(field result rejected writes notes hsp3 choice)
                 if(DEFINED doc_${language}_${name}_${field})
                     to_html("${doc_${language}_${name}_${field}}" text)
                     string(APPEND html "<dt>${label_${language}_${field}}</dt><dd>${text}</dd>\n")
