@@ -9,6 +9,7 @@
 #include "frame/gdi_handles.h"
 #include "frame/hspdllh4.h"
 #include "graphics/colour_key.h"
+#include "graphics/gdi_space.h"
 
 using namespace ciswwra;
 
@@ -36,12 +37,16 @@ FigureSettings settings{};
 
 constexpr int settings_elements = 8;
 
-// Coordinates equal to the client edge are inside; the corners' order is not looked at.
-bool inside_client_area(HWND window) {
+// Whether the figure lies inside the window's client area: coordinates equal to the client edge
+// are inside, and the corners' order is not looked at. Reversed corners must still lie in the
+// space GDI can address, as must the figure's width and height.
+bool figure_fits(HWND window) {
     RECT client{};  // a record naming no window gets an empty client area
     GetClientRect(window, &client);
     return settings.left >= client.left && settings.top >= client.top && settings.right <= client.right &&
-           settings.bottom <= client.bottom;
+           settings.bottom <= client.bottom &&
+           rectangle_in_gdi_space(settings.left, settings.top, std::int64_t{settings.right} - settings.left,
+                                  std::int64_t{settings.bottom} - settings.top);
 }
 
 COLORREF colour_of(Param red, Param green, Param blue) {
@@ -77,7 +82,7 @@ void draw_with_pen_and_brush(HDC dc, COLORREF window_colour, COLORREF command_co
 // p1 window, p2..p4 red, green, blue for the fill types that take the command's colour.
 Result draw_figure(Param p1, Param p2, Param p3, Param p4, Outline draw) {
     const HostWindow window(p1);
-    if (!inside_client_area(window.window())) return out_of_range_error;
+    if (!figure_fits(window.window())) return out_of_range_error;
     draw_with_pen_and_brush(window.bitmap_dc(), window.colour(), colour_of(p2, p3, p4), draw);
     InvalidateRect(window.window(), nullptr, TRUE);
     return succeeded;
@@ -135,7 +140,7 @@ Result __stdcall gfrndbox(Param p1, Param p2, Param p3, Param p4) {
 // A line from (left, top) to (right, bottom), the end point not drawn.
 Result __stdcall gfline(Param p1, Param, Param, Param) {
     const HostWindow window(p1);
-    if (!inside_client_area(window.window())) return out_of_range_error;
+    if (!figure_fits(window.window())) return out_of_range_error;
     draw_line(window.bitmap_dc(), window.colour());
     InvalidateRect(window.window(), nullptr, TRUE);
     return succeeded;

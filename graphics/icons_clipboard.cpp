@@ -13,6 +13,7 @@
 #include "frame/hspdllh4.h"
 #include "frame/plugin_instance.h"
 #include "frame/script_text.h"
+#include "graphics/gdi_space.h"
 
 using namespace ciswwra;
 
@@ -23,6 +24,11 @@ struct ClipRectangle {
     std::int32_t x, y, width, height;
 };
 ClipRectangle clip_rectangle{};
+
+// Whether GDI can address the clip rectangle; clippos stores any values.
+bool clip_rectangle_in_gdi_space() {
+    return rectangle_in_gdi_space(clip_rectangle.x, clip_rectangle.y, clip_rectangle.width, clip_rectangle.height);
+}
 
 // The size of the bitmap the last getclip pasted, 0 x 0 when it found none.
 struct ClipboardImageSize {
@@ -77,10 +83,13 @@ ClipboardImageSize paste_clipboard_bitmap(const HostWindow& window) {
     return pasted;
 }
 
-// The clip rectangle of the window bitmap stretched onto a new bitmap of width x height; null
-// when GDI makes no such bitmap or the rectangle holds no pixel to copy.
+// The clip rectangle of the window bitmap stretched onto a new bitmap of width x height; null,
+// with no GDI call, when the rectangle holds no pixel to copy or lies outside GDI's space, and
+// null when GDI makes no such bitmap.
 unique_hbitmap stretched_clip_rectangle(HDC dc, std::int32_t width, std::int32_t height) {
-    if (clip_rectangle.width == 0 || clip_rectangle.height == 0) return unique_hbitmap();
+    if (clip_rectangle.width == 0 || clip_rectangle.height == 0 || !clip_rectangle_in_gdi_space()) {
+        return unique_hbitmap();
+    }
     unique_hbitmap copy = compatible_bitmap(dc, width, height);
     if (!copy) return copy;
     const unique_hdc memory(CreateCompatibleDC(dc));
@@ -145,8 +154,9 @@ void note_button_picture(HWND button, HBITMAP previous, HBITMAP picture) {
 }
 
 // A copy of the clip rectangle of the window bitmap, at its own size; null when GDI makes no
-// bitmap of that size.
+// bitmap of that size, or, with no GDI call, when the rectangle lies outside GDI's space.
 unique_hbitmap copy_of_clip_rectangle(HDC dc) {
+    if (!clip_rectangle_in_gdi_space()) return unique_hbitmap();
     unique_hbitmap copy = compatible_bitmap(dc, clip_rectangle.width, clip_rectangle.height);
     if (copy) {
         const unique_hdc memory(CreateCompatibleDC(dc));
@@ -256,8 +266,8 @@ Result __stdcall clippos(Param p1, Param p2, Param p3, Param p4) {
 }
 
 // p1 window, p2 x p3 the size of the clipboard's bitmap: the clip rectangle stretched to it. A
-// size or rectangle that gives no bitmap leaves the clipboard as it was; the result is 0 either
-// way, and the window's bitmap is unchanged.
+// size or rectangle that gives no bitmap, or a rectangle outside GDI's space, leaves the
+// clipboard as it was; the result is 0 either way, and the window's bitmap is unchanged.
 Result __stdcall putclip(Param p1, Param p2, Param p3, Param) {
     const HostWindow window(p1);
     unique_hbitmap copy = stretched_clip_rectangle(window.bitmap_dc(), p2, p3);
@@ -266,7 +276,8 @@ Result __stdcall putclip(Param p1, Param p2, Param p3, Param) {
 }
 
 // p1 window, p2 host object 0..63: the object becomes a visible child button showing a copy of
-// the clip rectangle. Its other style bits are dropped. -1 for an object number out of range.
+// the clip rectangle (no picture for a rectangle GDI refuses or cannot address). Its other style
+// bits are dropped. -1 for an object number out of range.
 Result __stdcall imgobj(Param p1, Param p2, Param, Param) {
     if (p2 < 0 || p2 >= HostWindow::object_count) return rejected;
     const HostWindow window(p1);

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <climits>
 #include <functional>
 #include <initializer_list>
 #include <set>
@@ -438,6 +439,62 @@ TEST_F(Figures, NoGdiObjectIsLeftBehindOrLeftSelected) {
     const int created = count.created;
     for (const char* command : figure_commands) EXPECT_EQ(3, call(command, window_.record(), 1, 2, 3));
     EXPECT_EQ(created, count.created) << "a figure outside the client area creates nothing";
+}
+
+// Reversed corners pass the client-area test from far outside it; GDI addresses coordinates and
+// sizes in -2^27 .. 2^27 - 1 only, and Wine's ellipse ended the process on corners just past it.
+TEST_F(Figures, ReversedCornersOutsideGdisCoordinateSpaceAreOutOfRange) {
+    constexpr int last = (1 << 27) - 1, first = -(1 << 27);
+    const struct {
+        const char* what;
+        RECT corners;
+        int expected;
+    } cases[] = {
+        {"left on the last coordinate", {last, 10, 100, 100}, 0},
+        {"left one past it", {last + 1, 10, 100, 100}, 3},
+        {"left at the end of the 32-bit range", {INT_MAX, 10, 100, 100}, 3},
+        {"top one past it", {10, last + 1, 100, 100}, 3},
+        {"right on the first coordinate, width -2^27", {0, 10, first, 100}, 0},
+        {"right one before it", {0, 10, first - 1, 100}, 3},
+        {"bottom at the start of the 32-bit range", {10, 10, 100, INT_MIN}, 3},
+        {"corners inside, width and height -2^27", {last, last, -1, -1}, 0},
+        {"corners inside, width and height one more", {last, last, -2, -2}, 3},
+        {"corners just outside (the ellipse that crashed)", {last + 1, last + 1, first - 1, first - 1}, 3},
+        {"width past the 32-bit range", {INT_MAX, INT_MAX, INT_MIN, INT_MIN}, 3},
+    };
+    GdiObjectCount count;
+    ASSERT_TRUE(count.active());
+    for (const char* command : figure_commands) {
+        for (const auto& c : cases) {
+            const RECT& r = c.corners;
+            SCOPED_TRACE(::testing::Message() << command << ", " << c.what << ": " << r.left << "," << r.top << " "
+                                              << r.right << "," << r.bottom);
+            PatBlt(window_.bitmap_dc(), 0, 0, 160, 120, WHITENESS);
+            ASSERT_EQ(0, gfinit({r.left, r.top, r.right, r.bottom, PS_SOLID, 1, 8, 8}, 1));
+            ValidateRect(window_.hwnd(), nullptr);
+            const int created = count.created;
+            EXPECT_EQ(c.expected, call(command, window_.record(), 1, 2, 3));
+            RECT update{};
+            const bool invalidated = GetUpdateRect(window_.hwnd(), &update, FALSE) != FALSE;
+            if (c.expected == 0) {
+                EXPECT_GT(count.created, created) << "drawn with a pen of its own";
+                EXPECT_TRUE(invalidated);
+            } else {
+                EXPECT_EQ(created, count.created) << "no pen or brush made";
+                const std::vector<COLORREF> pixels = all_pixels();
+                EXPECT_EQ(0, std::count(pixels.begin(), pixels.end(), window_colour)) << "nothing drawn";
+                EXPECT_FALSE(invalidated) << "not invalidated";
+            }
+        }
+    }
+    // Accepted far corners draw as GDI clips them: the rectangle from x 100 to the right edge.
+    PatBlt(window_.bitmap_dc(), 0, 0, 160, 120, WHITENESS);
+    ASSERT_EQ(0, gfinit({last, 10, 100, 100, PS_SOLID, 1, 8, 8}, 1));
+    ASSERT_EQ(0, call("gfbox", window_.record()));
+    EXPECT_EQ(window_colour, at(100, 50));
+    EXPECT_EQ(window_colour, at(159, 99));
+    EXPECT_EQ(white, at(99, 50));
+    EXPECT_EQ(white, at(150, 100));
 }
 
 TEST(FiguresAtLoad, TheEmptyFigureAndABlackFill) {

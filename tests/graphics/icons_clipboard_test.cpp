@@ -462,13 +462,21 @@ protected:
 TEST_F(Clipboard, PutclipPutsTheRectanglePlainOrStretched) {
     const struct {
         const char* what;
+        RECT rectangle;  // x, y, width, height as clippos takes them
         int width, height;
-        int scale;
-    } cases[] = {{"plain", 30, 15, 1}, {"twice the size", 60, 30, 2}};
+        std::function<COLORREF(int x, int y)> expected;
+    } cases[] = {
+        {"plain", {10, 20, 30, 15}, 30, 15, [](int x, int y) { return pattern(10 + x, 20 + y); }},
+        {"twice the size", {10, 20, 30, 15}, 60, 30, [](int x, int y) { return pattern(10 + x / 2, 20 + y / 2); }},
+        // A negative size mirrors the stretch, as GDI does it: from the pixel at x (or y) onwards back.
+        {"mirrored left to right", {40, 20, -30, 15}, 30, 15, [](int x, int y) { return pattern(40 - x, 20 + y); }},
+        {"mirrored top to bottom", {10, 35, 30, -15}, 30, 15, [](int x, int y) { return pattern(10 + x, 35 - y); }},
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         empty_clipboard();
-        ASSERT_EQ(0, call("clippos", 10, 20, 30, 15));
+        const RECT& r = c.rectangle;
+        ASSERT_EQ(0, call("clippos", r.left, r.top, r.right, r.bottom));
         host::GdiAccounting gdi;
         ASSERT_TRUE(sees_bitmaps_and_contexts(gdi));
         const Repaint repaint = repaint_after(source_.hwnd(), [&] {
@@ -479,8 +487,7 @@ TEST_F(Clipboard, PutclipPutsTheRectanglePlainOrStretched) {
         const host::Image image = clipboard_image();
         EXPECT_EQ(c.width, image.width);
         EXPECT_EQ(c.height, image.height);
-        EXPECT_EQ(0, differences(image, [&](int x, int y) { return pattern(10 + x / c.scale, 20 + y / c.scale); }))
-            << "pixels that differ from the rectangle (10, 20) 30 x 15 of the bitmap";
+        EXPECT_EQ(0, differences(image, c.expected)) << "pixels that differ from the rectangle of the bitmap";
         EXPECT_EQ(source_.hwnd(), GetClipboardOwner()) << "the script window owns the clipboard";
         EXPECT_FALSE(repaint.pending) << "the window's bitmap did not change: no repaint";
     }
@@ -624,6 +631,53 @@ TEST_F(Clipboard, SizesAndRectanglesGdiRefusesLeaveTheClipboardAsItWas) {
     }
 }
 
+// GDI addresses coordinates and sizes in -2^27 .. 2^27 - 1; Wine's StretchBlt ended the process
+// on the first of these rectangles. Outside that space nothing is made and nothing changes.
+TEST_F(Clipboard, RectanglesOutsideGdisCoordinateSpaceLeaveTheClipboardAsItWas) {
+    constexpr int last = (1 << 27) - 1, first = -(1 << 27);
+    const struct {
+        const char* what;
+        int x, y, width, height;
+        bool taken;
+    } cases[] = {
+        {"height to the end of the 32-bit range", 0, 0, 32, INT_MAX, false},
+        {"both sizes to the end of the 32-bit range", 0, 0, INT_MAX, INT_MAX, false},
+        {"x at the start of the 32-bit range", INT_MIN, 20, 30, 15, false},
+        {"x on the first coordinate", first, 20, 30, 15, true},
+        {"x one before it", first - 1, 20, 30, 15, false},
+        {"y one past the last coordinate", 10, last + 1, 30, 15, false},
+        {"far edge on the last coordinate", last - 30, 20, 30, 15, true},
+        {"far edge one past it", last - 29, 20, 30, 15, false},
+        {"width 2^27 - 1", 0, 0, last, 15, true},
+        {"width 2^27", 0, 0, last + 1, 15, false},
+        {"far edge past the 32-bit range", INT_MAX, 20, 1, 15, false},
+        {"mirrored past the first coordinate", 0, 20, first - 1, 15, false},
+        {"mirrored far edge before the 32-bit range", 10, INT_MIN, 30, -1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.what << ": " << c.x << ", " << c.y << ", " << c.width << " x "
+                                          << c.height);
+        put_test_bitmap(7, 9, RGB(0, 200, 0));
+        const DWORD sequence = GetClipboardSequenceNumber();
+        host::GdiAccounting gdi;
+        ASSERT_TRUE(sees_bitmaps_and_contexts(gdi));
+        ASSERT_EQ(0, call("clippos", c.x, c.y, c.width, c.height));
+        EXPECT_EQ(0, call("putclip", source_.record(), 32, 32));
+        const host::Image image = clipboard_image();
+        if (c.taken) {
+            EXPECT_NE(sequence, GetClipboardSequenceNumber()) << "a bitmap put on the clipboard";
+            EXPECT_EQ(32, image.width);
+            EXPECT_EQ(1, gdi.handed_over());
+        } else {
+            EXPECT_EQ(0, gdi.made()) << "no bitmap or context made";
+            EXPECT_EQ(sequence, GetClipboardSequenceNumber()) << "the clipboard was not touched";
+            EXPECT_EQ(7, image.width) << "the earlier bitmap is still there";
+            EXPECT_EQ(9, image.height);
+        }
+        EXPECT_TRUE(gdi.alive().empty()) << "no bitmap or context left behind";
+    }
+}
+
 TEST_F(Clipboard, CaptmodeOnePastesWithoutChangingTheSizeRecord) {
     put_test_bitmap(60, 30, RGB(0, 0, 255));
     ASSERT_EQ(0, call("getclip", target_.record()));
@@ -742,6 +796,51 @@ TEST_F(Imgobj, TheButtonShowsACopyOfTheRectangle) {
         << "pixels that differ from the rectangle (10, 20) 30 x 15";
 }
 
+// Outside the space GDI addresses (-2^27 .. 2^27 - 1) no picture is made, as for a rectangle of
+// no pixels: the button is restyled and shows none.
+TEST_F(Imgobj, RectanglesOutsideGdisCoordinateSpaceGiveNoPicture) {
+    constexpr int last = (1 << 27) - 1, first = -(1 << 27);
+    const struct {
+        const char* what;
+        int x, y, width, height;
+        bool pictured;
+    } cases[] = {
+        {"height to the end of the 32-bit range", 0, 0, 32, INT_MAX, false},
+        {"x at the end of the 32-bit range", INT_MAX, 20, 30, 15, false},
+        {"x one past the last coordinate", last + 1, 20, 30, 15, false},
+        {"y at the start of the 32-bit range", 10, INT_MIN, 30, 15, false},
+        {"y on the first coordinate", 10, first, 30, 15, true},
+        {"far edge on the last coordinate", last - 30, 20, 30, 15, true},
+        {"far edge one past it", last - 29, 20, 30, 15, false},
+        {"far edge past the 32-bit range", INT_MAX - 10, 20, 100, 15, false},
+        {"inside the bitmap", 10, 20, 30, 15, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.what << ": " << c.x << ", " << c.y << ", " << c.width << " x "
+                                          << c.height);
+        ASSERT_EQ(0, call("clippos", 10, 20, 30, 15));
+        ASSERT_EQ(0, call("imgobj", window_.record(), 0));
+        const HBITMAP before = picture_of(button_);
+        ASSERT_NE(nullptr, before);
+        host::GdiAccounting gdi;
+        ASSERT_TRUE(sees_bitmaps_and_contexts(gdi));
+        ASSERT_EQ(0, call("clippos", c.x, c.y, c.width, c.height));
+        EXPECT_EQ(0, call("imgobj", window_.record(), 0));
+        EXPECT_EQ(0x50000080, GetWindowLongA(button_, GWL_STYLE));
+        EXPECT_EQ(0u, GetObjectType(before)) << "the plugin's earlier picture let go and deleted";
+        const HBITMAP after = picture_of(button_);
+        if (c.pictured) {
+            ASSERT_NE(nullptr, after);
+            const host::Image image = pixels_of(after);
+            EXPECT_EQ(30, image.width);
+            EXPECT_EQ(15, image.height);
+        } else {
+            EXPECT_EQ(nullptr, after) << "no new picture";
+            EXPECT_EQ(0, gdi.made()) << "no bitmap or context made";
+        }
+    }
+}
+
 TEST_F(Imgobj, RepeatedPicturesOnOneButtonLeaveNoBitmapBehind) {
     host::GdiAccounting gdi;
     ASSERT_TRUE(sees_bitmaps_and_contexts(gdi));
@@ -840,3 +939,4 @@ TEST_F(Imgobj, ThePictureOfADestroyedButtonIsDeletedLater) {
 }
 
 }  // namespace
+
