@@ -87,6 +87,10 @@ const std::map<std::string_view, std::array<Param, 4>> sane_integers = {
     {"gdbox", {0, 20, 10, 1}},       {"gfpaint", {0, 10, 10, 0}},      {"julius", {2000, 1, 1, 0}},
     {"youbi", {2000, 1, 1, 0}},      {"psdate", {2000, 1, 1, 0}},      {"pstime", {12, 0, 0, 0}},
     {"exdate", {2000, 1, 0, 0}},     {"gfinit", {0, 1, 0, 0}},
+    // clippos is swept before imgobj and putclip and its last call, height INT_MAX, leaves them
+    // the rectangle 0, 0, 32 x INT_MAX, which GDI cannot address (it ended the process in
+    // StretchBlt under Wine); putclip stretches it onto 32 x 32.
+    {"clippos", {0, 0, 32, 32}},     {"putclip", {0, 32, 32, 0}},
 };
 
 std::string describe_param(ParamKind kind, Param value) {
