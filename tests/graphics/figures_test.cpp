@@ -324,6 +324,8 @@ TEST_F(Figures, GfpaintFillsTheAreaOfTheStartColourInTheKeyColour) {
         {"outside the outline", 5, 5, 255, 0, 0, white, black, RGB(255, 0, 0)},
         {"left of the bitmap", -5, 5, 0, 255, 0, white, black, white},
         {"below the bitmap", 10, 125, 0, 255, 0, white, black, white},
+        {"at the ends of the 32-bit range", INT_MIN, INT_MAX, 0, 255, 0, white, black, white},
+        {"just past GDI's coordinates", 1 << 27, -(1 << 27) - 1, 0, 255, 0, white, black, white},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

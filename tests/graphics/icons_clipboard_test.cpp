@@ -319,6 +319,35 @@ TEST_F(IconDrawing, DspiconDrawsTheFilesFirstIconAtTheCurrentPositionAndReleases
     EXPECT_TRUE(gdi.alive().empty()) << "the icon is released";
 }
 
+// Positions far outside the bitmap, up to the ends of the 32-bit range and around the edges of
+// GDI's coordinates (-2^27 .. 2^27 - 1): nothing is drawn, and icondraw's repainted square stays
+// where it is instead of wrapping around into the client area.
+TEST_F(IconDrawing, FarPositionsDrawNothing) {
+    constexpr int last = (1 << 27) - 1, first = -(1 << 27);
+    const HICON icon = own_size_icon(1);
+    const struct {
+        int x, y;
+    } cases[] = {{INT_MIN, 20}, {10, INT_MIN}, {first - 1, 20}, {first, first}, {last, 20},
+                 {10, last + 1}, {INT_MAX - 10, 20}, {10, INT_MAX}, {INT_MAX, INT_MAX}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "at " << c.x << ", " << c.y);
+        paint_pattern(window_);
+        const Repaint icondraw_repaint = repaint_after(window_.hwnd(), [&] {
+            EXPECT_EQ(0, call("icondraw", window_.record(), handle_param(icon), c.x, c.y));
+        });
+        EXPECT_EQ(0, changed_pixels(window_)) << "icondraw drew nothing";
+        EXPECT_FALSE(icondraw_repaint.pending) << "its square lies outside the client area";
+
+        window_.set_position(c.x, c.y);
+        const Repaint dspicon_repaint = repaint_after(window_.hwnd(), [&] {
+            EXPECT_EQ(0, call("dspicon", window_.record(), host::address_param(five_icons_path().c_str())));
+        });
+        EXPECT_EQ(0, changed_pixels(window_)) << "dspicon drew nothing";
+        EXPECT_TRUE(dspicon_repaint.pending) << "dspicon repaints the whole client area all the same";
+    }
+    DestroyIcon(icon);
+}
+
 TEST_F(IconDrawing, DspiconWithoutANameOrWithoutAnIcon) {
     const struct {
         const char* what;
