@@ -54,7 +54,7 @@ set(files_en
     "Ciswwra_en.hs" "the same help in English"
     "readme.txt" "this text in Japanese"
     "readme_en.txt" "this text"
-    "reference/ja/index.html" "the command reference in Japanese, its index; the family pages are listed with the commands"
+    "reference/ja/index.html" "the command reference in Japanese, its index (the family pages are listed with the commands)"
     "reference/en/index.html" "the command reference in English, its index")
 set(sample_label_ja "サンプル")
 set(sample_label_en "sample")
@@ -136,6 +136,7 @@ foreach(language IN LISTS languages)
     while(pairs)
         list(POP_FRONT pairs name description)
         list(APPEND names "${name}")
+        masked("${description}" description)
         list(APPEND texts "${description}")
     endwhile()
     foreach(sample IN LISTS sample_names)
