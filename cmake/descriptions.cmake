@@ -7,7 +7,7 @@
 #   bits_<name>, give<N>_<name>, mismatch_<name>   the #func type bits and what the script gives
 #   family_<lang>_<name>, doc_<lang>_<name>_<field>, doc_<lang>_<name>_p<N>(_name)   its description
 # and for each language the families (families_<lang>, title_/intro_/described_<lang>_<family>).
-# Texts stay masked (see read_masked_lines) until a writer turns them into its own form.
+# Texts stay masked (masked/unmasked) until a writer turns them into its own form.
 # A command of the table without a complete description in either language fails the run.
 
 include_guard(GLOBAL)
@@ -125,29 +125,30 @@ endforeach()
 #   the script runs on the HSP 3 runtime) and "choice:" (how the declaration fits the command);
 #   a line starting with two spaces continues the field above.
 
-# Lines of a text file as a list, with the characters that CMake lists treat specially masked.
-function(read_masked_lines file out)
-    file(READ "${file}" text)
-    string(REPLACE "\r" "" text "${text}")
+# A text with the characters that CMake lists treat specially masked, and back.
+function(masked text out)
     string(REPLACE "\\" "${backslash_mark}" text "${text}")
     string(REPLACE ";" "${semicolon_mark}" text "${text}")
     string(REPLACE "[" "${open_bracket_mark}" text "${text}")
     string(REPLACE "]" "${close_bracket_mark}" text "${text}")
-    string(REPLACE "\n" ";" lines "${text}")
-    set(${out} "${lines}" PARENT_SCOPE)
+    set(${out} "${text}" PARENT_SCOPE)
 endfunction()
 
-# HTML of a masked description text: markup escaped, `code` marked, the masked characters back.
-function(to_html text out)
-    string(REPLACE "&" "&amp;" text "${text}")
-    string(REPLACE "<" "&lt;" text "${text}")
-    string(REPLACE ">" "&gt;" text "${text}")
-    string(REGEX REPLACE "`([^`]*)`" "<code>\\1</code>" text "${text}")
+function(unmasked text out)
     string(REPLACE "${backslash_mark}" "\\" text "${text}")
     string(REPLACE "${semicolon_mark}" ";" text "${text}")
     string(REPLACE "${open_bracket_mark}" "[" text "${text}")
     string(REPLACE "${close_bracket_mark}" "]" text "${text}")
     set(${out} "${text}" PARENT_SCOPE)
+endfunction()
+
+# Lines of a text file as a list, masked.
+function(read_masked_lines file out)
+    file(READ "${file}" text)
+    string(REPLACE "\r" "" text "${text}")
+    masked("${text}" text)
+    string(REPLACE "\n" ";" lines "${text}")
+    set(${out} "${lines}" PARENT_SCOPE)
 endfunction()
 
 foreach(language IN LISTS languages)
@@ -242,21 +243,35 @@ if(faults)
 endif()
 
 # ---------------------------------------------------------------------------------------------
-# The call form of a command as the script writes it: the arguments it gives, unused ones in the
-# middle as 0, trailing unused ones left out.
-function(call_form language name out)
-    set(arguments "")
+# The parameters a script writes, in order: their positions, "unused" for an unused one before a
+# used one (the script writes 0 there); the runtime fills the window record and refstr.
+function(script_positions name out)
+    set(positions "")
     set(pending "")
     foreach(position 1 2 3 4)
-        set(give "${give${position}_${name}}")
-        if(give STREQUAL "runtime")
+        if(give${position}_${name} STREQUAL "runtime")
             continue()
         endif()
         if(kind${position}_${name} STREQUAL "unused")
-            list(APPEND pending "0")
+            list(APPEND pending "unused")
         else()
-            list(APPEND arguments ${pending} "${doc_${language}_${name}_p${position}_name}")
+            list(APPEND positions ${pending} ${position})
             set(pending "")
+        endif()
+    endforeach()
+    set(${out} "${positions}" PARENT_SCOPE)
+endfunction()
+
+# The call form of a command as the script writes it: the arguments it gives, unused ones in the
+# middle as 0, trailing unused ones left out.
+function(call_form language name out)
+    script_positions(${name} positions)
+    set(arguments "")
+    foreach(position IN LISTS positions)
+        if(position STREQUAL "unused")
+            list(APPEND arguments "0")
+        else()
+            list(APPEND arguments "${doc_${language}_${name}_p${position}_name}")
         endif()
     endforeach()
     list(JOIN arguments ", " text)

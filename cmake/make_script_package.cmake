@@ -24,6 +24,16 @@ cmake_minimum_required(VERSION 3.21)
 
 include(${CMAKE_CURRENT_LIST_DIR}/descriptions.cmake)
 
+# HTML of a masked description text: markup escaped, `code` marked, the masked characters back.
+function(to_html text out)
+    string(REPLACE "&" "&amp;" text "${text}")
+    string(REPLACE "<" "&lt;" text "${text}")
+    string(REPLACE ">" "&gt;" text "${text}")
+    string(REGEX REPLACE "`([^`]*)`" "<code>\\1</code>" text "${text}")
+    unmasked("${text}" text)
+    set(${out} "${text}" PARENT_SCOPE)
+endfunction()
+
 # ---------------------------------------------------------------------------------------------
 # The declaration header, in table order. Comment lines give each command's call form.
 set(header "; Ciswwra.dll - declarations of its ${command_count} commands for HSP 2\r\n")

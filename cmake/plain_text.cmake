@@ -1,8 +1,8 @@
 # Plain text from the command descriptions, for the help sources and the readmes: what a script
 # writer reads in the HSP help browser or in Notepad on Windows 95/98 and NT. Included after
 # descriptions.cmake.
-#   masked(text out)                a text of the generator's own, masked as descriptions are
 #   to_plain(language text out)     a masked description text as plain text
+#   column_lines(names texts indent separator out)   two aligned columns
 #   write_text(language file text)  the text with CR LF line ends, Japanese as Shift_JIS (code page
 #                                   932), English as plain ASCII
 
@@ -47,15 +47,6 @@ function(ascii_only text out)
     set(${out} "${text}" PARENT_SCOPE)
 endfunction()
 
-# A text of the generator's own, masked like the descriptions so that it can sit in a list.
-function(masked text out)
-    string(REPLACE "\\" "${backslash_mark}" text "${text}")
-    string(REPLACE ";" "${semicolon_mark}" text "${text}")
-    string(REPLACE "[" "${open_bracket_mark}" text "${text}")
-    string(REPLACE "]" "${close_bracket_mark}" text "${text}")
-    set(${out} "${text}" PARENT_SCOPE)
-endfunction()
-
 # `code` in a description: a single word (a command, a variable, a number) stays as it is, code with
 # spaces is quoted so that it stands apart from the sentence.
 function(to_plain language text out)
@@ -73,10 +64,7 @@ function(to_plain language text out)
             string(REPLACE "`${code}`" "${code}" text "${text}")
         endif()
     endwhile()
-    string(REPLACE "${backslash_mark}" "\\" text "${text}")
-    string(REPLACE "${semicolon_mark}" ";" text "${text}")
-    string(REPLACE "${open_bracket_mark}" "[" text "${text}")
-    string(REPLACE "${close_bracket_mark}" "]" text "${text}")
+    unmasked("${text}" text)
     if(NOT language STREQUAL "ja")
         ascii_only("${text}" text)
     endif()
@@ -106,6 +94,17 @@ function(write_text language file text)
 endfunction()
 
 
+# Empty lines at the end of a list of lines.
+macro(drop_trailing_empty list)
+    while(${list})
+        list(GET ${list} -1 drop_trailing_empty_last)
+        if(NOT drop_trailing_empty_last STREQUAL "")
+            break()
+        endif()
+        list(REMOVE_AT ${list} -1)
+    endwhile()
+endmacro()
+
 # The script names under which the header declares commands for HSP 3 (#func NAME EXPORT with
 # another NAME, inside its #ifdef __hsp30__ block): hsp3_name_<export>.
 function(read_hsp3_names header)
@@ -115,6 +114,36 @@ function(read_hsp3_names header)
             set(hsp3_name_${CMAKE_MATCH_2} "${CMAKE_MATCH_1}" PARENT_SCOPE)
         endif()
     endforeach()
+endfunction()
+
+# What the help and the readme say of a command declared under another name for HSP 3.
+function(hsp3_name_note language name out)
+    set(renamed "${hsp3_name_${name}}")
+    if(language STREQUAL "ja")
+        set(text "HSP 3 では ${name} が HSP 自身の命令なので、Ciswwra.as はこの命令を ${renamed} という名前で宣言します。スクリプトには ${renamed} と書きます。")
+    else()
+        set(text "Under HSP 3, where ${name} is a command of HSP itself, Ciswwra.as declares this command as ${renamed}: write ${renamed} in the script.")
+    endif()
+    set(${out} "${text}" PARENT_SCOPE)
+endfunction()
+
+# Lines of two columns: each name padded to the longest, then the separator and its text.
+function(column_lines names texts indent separator out)
+    set(width 0)
+    foreach(name IN LISTS names)
+        string(LENGTH "${name}" length)
+        if(length GREATER width)
+            set(width ${length})
+        endif()
+    endforeach()
+    set(lines "")
+    foreach(name text IN ZIP_LISTS names texts)
+        string(LENGTH "${name}" length)
+        math(EXPR padding "${width} - ${length}")
+        string(REPEAT " " ${padding} spaces)
+        string(APPEND lines "${indent}${name}${spaces}${separator}${text}\n")
+    endforeach()
+    set(${out} "${lines}" PARENT_SCOPE)
 endfunction()
 
 # The hand-written parts of the readmes, docs/<language>/package.txt: sections "== install",
@@ -147,15 +176,8 @@ function(read_package_text language)
             message(FATAL_ERROR "${file}: the section \"== ${section_name}\" is missing or empty")
         endif()
         # Blank lines at the section's ends are the file's layout, not the section's.
-        set(kept "${package_${language}_${section_name}}")
-        while(kept)
-            list(GET kept -1 last)
-            if(NOT last STREQUAL "")
-                break()
-            endif()
-            list(REMOVE_AT kept -1)
-        endwhile()
-        set(package_${language}_${section_name} "${kept}" PARENT_SCOPE)
+        drop_trailing_empty(package_${language}_${section_name})
+        set(package_${language}_${section_name} "${package_${language}_${section_name}}" PARENT_SCOPE)
     endforeach()
     foreach(line IN LISTS package_${language}_history)
         if(line MATCHES "^[0-9.]+ +([0-9][0-9][0-9][0-9]/[0-9][0-9]/[0-9][0-9])")
@@ -177,13 +199,7 @@ function(read_sample file out)
     endif()
     read_masked_lines("${converted}" lines)
     file(REMOVE "${converted}")
-    while(lines)
-        list(GET lines -1 last)
-        if(NOT last STREQUAL "")
-            break()
-        endif()
-        list(REMOVE_AT lines -1)
-    endwhile()
+    drop_trailing_empty(lines)
     set(${out} "${lines}" PARENT_SCOPE)
 endfunction()
 
@@ -218,3 +234,16 @@ function(read_samples folder)
     endforeach()
     set(sample_names "${sample_names}" PARENT_SCOPE)
 endfunction()
+
+# What the help sources and the readmes are made from besides the descriptions: the version, the
+# author (the version resource's company), the header's HSP 3 names and the samples.
+macro(read_package_inputs)
+    version_of("${RC}" version_digits version)
+    file(STRINGS "${RC}" company REGEX "VALUE +\"CompanyName\"")
+    if(NOT company MATCHES "\"CompanyName\", *\"([^\"]*)\"")
+        message(FATAL_ERROR "${RC}: no CompanyName")
+    endif()
+    set(author "${CMAKE_MATCH_1}")
+    read_hsp3_names("${HEADER}")
+    read_samples("${SAMPLES}")
+endmacro()
