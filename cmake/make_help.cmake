@@ -6,7 +6,8 @@
 #
 # The browser reads a help source line by line: a line starting with "%" opens a field (the
 # fields before the first "%index" apply to every entry), ";" starts a comment line, "^" alone
-# breaks a paragraph and "^p" starts or ends preformatted lines; it skips empty lines. The old
+# breaks a paragraph and "^p" starts or ends preformatted lines; the old help manager skips empty
+# lines (so the generator writes none inside an entry). The old
 # help manager drops what follows "^" on a line, and the newer browser drops the lines under an
 # unknown "%" field. So no line of text may start with "%", ";" or "^": such a line gets a space
 # (a tab in a sample) in front. An entry is
@@ -56,8 +57,6 @@ set(label_ja_declaration "宣言")
 set(label_en_declaration "Declaration")
 set(label_ja_choice "宣言の選択")
 set(label_en_choice "Declaration choice")
-set(separator_ja ": ")
-set(separator_en ": ")
 set(sample_intro_en "in the package shows this command; the lines that call it (its Japanese texts shown as \"...\"):")
 
 # A line of text as the browser shows it, never taken for a field, a comment or a paragraph mark.
@@ -122,7 +121,7 @@ function(help_entry language name out)
     endif()
     foreach(field result rejected writes notes)
         if(DEFINED doc_${language}_${name}_${field})
-            list(APPEND paragraphs "${label_${language}_${field}}${separator_${language}}${doc_${language}_${name}_${field}}")
+            list(APPEND paragraphs "${label_${language}_${field}}: ${doc_${language}_${name}_${field}}")
         endif()
     endforeach()
     set(hsp3 "")
@@ -134,11 +133,11 @@ function(help_entry language name out)
         string(STRIP "${hsp3} ${doc_${language}_${name}_hsp3}" hsp3)
     endif()
     if(NOT hsp3 STREQUAL "")
-        list(APPEND paragraphs "${label_${language}_hsp3}${separator_${language}}${hsp3}")
+        list(APPEND paragraphs "${label_${language}_hsp3}: ${hsp3}")
     endif()
-    list(APPEND paragraphs "${label_${language}_declaration}${separator_${language}}#func ${name} ${name} ${bits_${name}}")
+    list(APPEND paragraphs "${label_${language}_declaration}: #func ${name} ${name} ${bits_${name}}")
     if(DEFINED doc_${language}_${name}_choice)
-        list(APPEND paragraphs "${label_${language}_choice}${separator_${language}}${doc_${language}_${name}_choice}")
+        list(APPEND paragraphs "${label_${language}_choice}: ${doc_${language}_${name}_choice}")
     endif()
     string(APPEND entry "%inst\n")
     set(first TRUE)
