@@ -5,7 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <iterator>
 #include <string>
+#include <type_traits>
+#include <utility>
+#include <vector>
 
 #include "host/runtime.h"
 
@@ -19,6 +23,17 @@ namespace both_runtimes {
 
 inline std::string instance_name(const ::testing::TestParamInfo<host::Runtime>& info) {
     return info.param == host::Runtime::hsp2 ? "HSP2" : "HSP3";
+}
+
+// Every case of a table once on each runtime, as (runtime, case) pairs.
+template <typename Table>
+auto each_on_both_runtimes(const Table& cases) {
+    using Case = std::remove_cvref_t<decltype(*std::begin(cases))>;
+    std::vector<std::pair<host::Runtime, Case>> all;
+    for (const host::Runtime runtime : host::both_runtimes) {
+        for (const Case& c : cases) all.emplace_back(runtime, c);
+    }
+    return all;
 }
 
 }  // namespace both_runtimes
