@@ -1,5 +1,7 @@
 #include "host/host_window.h"
 
+#include <algorithm>
+#include <cstring>
 #include <stdexcept>
 
 namespace host {
@@ -25,9 +27,12 @@ void register_window_class(WNDPROC procedure) {
 
 std::int32_t as_param(const void* value) { return static_cast<std::int32_t>(reinterpret_cast<std::uintptr_t>(value)); }
 
+// What HSP 3's record points at as the runtime's window manager.
+const int hsp3_window_manager = 0;
+
 }  // namespace
 
-StandInWindow::StandInWindow(const WindowOptions& options) {
+StandInWindow::StandInWindow(const WindowOptions& options) : runtime_(options.runtime) {
     register_window_class(window_proc);
 
     // The off-screen bitmap: 24 bits a pixel, or 8 bits with a 256-entry grey palette.
@@ -91,6 +96,23 @@ StandInWindow::StandInWindow(const WindowOptions& options) {
         record_.object_modes[n] = 0;
     }
 
+    if (runtime_ == Runtime::hsp3) {
+        // As the runtime leaves a window after its creation: no objects, no slow text.
+        hsp3_record_.emplace(sizeof(Hsp3WindowRecord), GuardedEdge::end);
+        Hsp3WindowRecord& hsp3 = hsp3_fields();
+        hsp3 = {};
+        GetObjectA(font_, sizeof logical_font_, &logical_font_);
+        hsp3.object_set_mode = 1;
+        hsp3.logical_font = as_param(&logical_font_);
+        hsp3.tab_move = 1;
+        hsp3.stride = stride();
+        hsp3.object_style = WS_CHILD | WS_VISIBLE;
+        hsp3.object_limit = hsp3_object_limit;
+        hsp3.window_manager = as_param(&hsp3_window_manager);
+        hsp3.fields_308[2] = -1;  // +316: no custom button image
+        hsp3.resource_name[0] = as_param(&hsp3.resource_name[2]);  // an empty string in place
+    }
+
     if (options.visible) {
         ShowWindow(window_, SW_SHOWNORMAL);
         UpdateWindow(window_);
@@ -125,6 +147,7 @@ int StandInWindow::add_object(const char* class_name, const char* text, DWORD st
     SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
     record_.objects[n] = as_param(control);
     record_.object_modes[n] = mode;
+    if (runtime_ == Runtime::hsp3) add_hsp3_object(control, mode == button_object_mode ? hsp3_button_mode : hsp3_input_mode);
     // Like the runtime, the next object goes below this one.
     record_.position_y += record_.object_height;
     return n;
@@ -136,6 +159,49 @@ int StandInWindow::add_button(const char* text) {
 
 int StandInWindow::add_input(const char* text) {
     return add_object("EDIT", text, WS_TABSTOP | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, input_object_mode);
+}
+
+Param StandInWindow::record() const {
+    if (runtime_ == Runtime::hsp2) return address_param(&record_);
+    std::memcpy(hsp3_fields().head, &record_, sizeof Hsp3WindowRecord::head);
+    return address_param(hsp3_record_->data());
+}
+
+Hsp3WindowRecord& StandInWindow::hsp3_fields() const {
+    if (!hsp3_record_) throw std::logic_error("an HSP 2 window has no HSP 3 record");
+    return *reinterpret_cast<Hsp3WindowRecord*>(hsp3_record_->data());
+}
+
+std::span<Hsp3ObjectEntry> StandInWindow::hsp3_objects() const {
+    if (!hsp3_objects_) return {};
+    return {reinterpret_cast<Hsp3ObjectEntry*>(hsp3_objects_->data()), hsp3_objects_->size() / sizeof(Hsp3ObjectEntry)};
+}
+
+// The list grows by one entry into new memory that ends against an inaccessible page, and the old
+// memory is given back: a command holding on to the old address would fault.
+void StandInWindow::add_hsp3_object(HWND control, std::int16_t mode) {
+    const std::span<Hsp3ObjectEntry> old_entries = hsp3_objects();
+    GuardedBuffer grown((old_entries.size() + 1) * sizeof(Hsp3ObjectEntry), GuardedEdge::end);
+    auto* entries = reinterpret_cast<Hsp3ObjectEntry*>(grown.data());
+    std::copy(old_entries.begin(), old_entries.end(), entries);
+    Hsp3ObjectEntry& added = entries[old_entries.size()];
+    added = {};
+    added.mode = mode;
+    added.window_record = address_param(hsp3_record_->data());
+    added.window = as_param(control);
+    hsp3_objects_.reset();
+    hsp3_objects_.emplace(std::move(grown));
+    Hsp3WindowRecord& hsp3 = hsp3_fields();
+    hsp3.object_list = address_param(hsp3_objects_->data());
+    hsp3.object_entries = static_cast<std::int32_t>(old_entries.size() + 1);
+}
+
+void StandInWindow::delete_object(int n) {
+    if (n < 0 || n >= object_count_) throw std::out_of_range("no such object");
+    DestroyWindow(object(n));
+    record_.objects[n] = 0;
+    record_.object_modes[n] = 0;
+    if (runtime_ == Runtime::hsp3) hsp3_objects()[static_cast<std::size_t>(n)] = {};
 }
 
 HWND StandInWindow::object(int n) const {

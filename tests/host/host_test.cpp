@@ -6,6 +6,7 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -114,6 +115,56 @@ TEST(GuardedVariable, DataEndsAgainstAnInaccessiblePage) {
     }
     EXPECT_EQ("abc", text.text());
     EXPECT_EQ(3, integers.ints()[2]);
+}
+
+bool faults_at(const void* address) {
+    MEMORY_BASIC_INFORMATION info{};
+    VirtualQuery(address, &info, sizeof info);
+    return info.State != MEM_COMMIT || info.Protect == PAGE_NOACCESS;
+}
+
+// HSP 3's records as the runtime hands them over (measured in the runtime): the variable's copy of
+// 48 bytes, a string's block with its exact size in the header before it, the window record of
+// 444 bytes with its object list, which moves as objects are added.
+TEST(Hsp3Records, LaidOutAsTheRuntimeHandsThemOver) {
+    auto text = host::GuardedVariable::string("abc", 71, host::Runtime::hsp3);
+    const auto* copy = reinterpret_cast<const unsigned char*>(static_cast<std::uintptr_t>(text.record()));
+    EXPECT_TRUE(faults_at(copy + 48)) << "the copy ends after 48 bytes";
+    const host::Hsp3VariableRecord& fields = text.hsp3_fields();
+    EXPECT_EQ(host::string_type, fields.type);
+    EXPECT_EQ(1, fields.counts[0]);
+    EXPECT_EQ(18, fields.counts[1]) << "71 bytes, rounded up to units";
+    EXPECT_EQ(host::address_param(text.bytes().data()), fields.data);
+    std::int32_t header[6];
+    std::memcpy(header, text.bytes().data() - 24, sizeof header);
+    EXPECT_EQ(71, header[2]) << "the block's exact size, 16 bytes before the data";
+    EXPECT_EQ(fields.data, header[3]) << "the block's address, 12 bytes before the data";
+    EXPECT_TRUE(faults_at(text.bytes().data() + 71)) << "the block ends against the page";
+    EXPECT_EQ("abc", text.text());
+
+    auto numbers = host::GuardedVariable::integers({7, 8}, host::Runtime::hsp3);
+    EXPECT_EQ(8, numbers.hsp3_fields().size) << "bytes of all elements";
+    EXPECT_TRUE(faults_at(numbers.ints().data() + 2));
+
+    host::StandInWindow window({.runtime = host::Runtime::hsp3});
+    const auto* record = reinterpret_cast<const unsigned char*>(static_cast<std::uintptr_t>(window.record()));
+    EXPECT_TRUE(faults_at(record + 444)) << "the window record ends after 444 bytes";
+    EXPECT_EQ(0, std::memcmp(record, &window.fields(), 164)) << "the head laid out as HSP 2's";
+    EXPECT_EQ(0, window.hsp3_fields().object_list) << "no list while there are no objects";
+    EXPECT_EQ(0, window.hsp3_fields().object_entries);
+    EXPECT_EQ(host::hsp3_object_limit, window.hsp3_fields().object_limit);
+    window.add_button("zero");
+    const std::int32_t first_list = window.hsp3_fields().object_list;
+    window.add_input("one");
+    EXPECT_NE(first_list, window.hsp3_fields().object_list) << "the list moved";
+    EXPECT_TRUE(faults_at(reinterpret_cast<const void*>(static_cast<std::uintptr_t>(first_list))))
+        << "and its old memory is gone";
+    ASSERT_EQ(2u, window.hsp3_objects().size());
+    EXPECT_EQ(host::hsp3_input_mode, window.hsp3_objects()[1].mode);
+    EXPECT_EQ(host::handle_param(window.object(1)), window.hsp3_objects()[1].window);
+    window.delete_object(0);
+    EXPECT_EQ(0, window.hsp3_objects()[0].mode) << "a deleted object's entry is free";
+    EXPECT_EQ(2, window.hsp3_fields().object_entries) << "and the list as long as before";
 }
 
 TEST(GuardedBitmap, BitsLieAgainstAnInaccessiblePageAtTheChosenEnd) {
