@@ -147,7 +147,7 @@ int StandInWindow::add_object(const char* class_name, const char* text, DWORD st
     SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
     record_.objects[n] = as_param(control);
     record_.object_modes[n] = mode;
-    if (runtime_ == Runtime::hsp3) add_hsp3_object(control, mode == button_object_mode ? hsp3_button_mode : hsp3_input_mode);
+    if (runtime_ == Runtime::hsp3) put_hsp3_object(n, control, mode == button_object_mode ? hsp3_button_mode : hsp3_input_mode);
     // Like the runtime, the next object goes below this one.
     record_.position_y += record_.object_height;
     return n;
@@ -177,23 +177,35 @@ std::span<Hsp3ObjectEntry> StandInWindow::hsp3_objects() const {
     return {reinterpret_cast<Hsp3ObjectEntry*>(hsp3_objects_->data()), hsp3_objects_->size() / sizeof(Hsp3ObjectEntry)};
 }
 
-// The list grows by one entry into new memory that ends against an inaccessible page, and the old
-// memory is given back: a command holding on to the old address would fault.
-void StandInWindow::add_hsp3_object(HWND control, std::int16_t mode) {
+// The list grows into new memory that ends against an inaccessible page, and the old memory is
+// given back: a command holding on to the old address would fault.
+void StandInWindow::grow_hsp3_list(std::size_t entries) {
     const std::span<Hsp3ObjectEntry> old_entries = hsp3_objects();
-    GuardedBuffer grown((old_entries.size() + 1) * sizeof(Hsp3ObjectEntry), GuardedEdge::end);
-    auto* entries = reinterpret_cast<Hsp3ObjectEntry*>(grown.data());
-    std::copy(old_entries.begin(), old_entries.end(), entries);
-    Hsp3ObjectEntry& added = entries[old_entries.size()];
-    added = {};
-    added.mode = mode;
-    added.window_record = address_param(hsp3_record_->data());
-    added.window = as_param(control);
+    if (entries <= old_entries.size()) return;
+    GuardedBuffer grown(entries * sizeof(Hsp3ObjectEntry), GuardedEdge::end);
+    auto* list = reinterpret_cast<Hsp3ObjectEntry*>(grown.data());
+    std::fill(list, list + entries, Hsp3ObjectEntry{});
+    std::copy(old_entries.begin(), old_entries.end(), list);
     hsp3_objects_.reset();
     hsp3_objects_.emplace(std::move(grown));
     Hsp3WindowRecord& hsp3 = hsp3_fields();
     hsp3.object_list = address_param(hsp3_objects_->data());
-    hsp3.object_entries = static_cast<std::int32_t>(old_entries.size() + 1);
+    hsp3.object_entries = static_cast<std::int32_t>(entries);
+}
+
+void StandInWindow::put_hsp3_object(int n, HWND control, std::int16_t mode) {
+    grow_hsp3_list(static_cast<std::size_t>(n) + 1);
+    Hsp3ObjectEntry& entry = hsp3_objects()[static_cast<std::size_t>(n)];
+    entry = {};
+    entry.mode = mode;
+    entry.window_record = address_param(hsp3_record_->data());
+    entry.window = as_param(control);
+}
+
+void StandInWindow::set_object(int n, HWND control) {
+    if (n < 0 || n >= 64) throw std::out_of_range("host objects are 0..63");
+    record_.objects[n] = as_param(control);
+    if (runtime_ == Runtime::hsp3) put_hsp3_object(n, control, hsp3_button_mode);
 }
 
 void StandInWindow::delete_object(int n) {

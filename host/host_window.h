@@ -157,6 +157,9 @@ public:
     int add_button(const char* text);
     int add_input(const char* text);
     HWND object(int n) const;
+    // Puts control at object n as the runtime would after making objects up to n (HSP 3: the list
+    // grown to n + 1 entries, those between free). Objects added later still take the next number.
+    void set_object(int n, HWND control);
     // Deletes object n, as the runtime does: its control destroyed, its number free (HSP 2: the
     // handle 0; HSP 3: the entry free, the list as long as before).
     void delete_object(int n);
@@ -174,7 +177,8 @@ private:
     int add_object(const char* class_name, const char* text, DWORD style, DWORD ex_style, std::int32_t mode);
     static LRESULT CALLBACK window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 
-    void add_hsp3_object(HWND control, std::int16_t mode);
+    void grow_hsp3_list(std::size_t entries);
+    void put_hsp3_object(int n, HWND control, std::int16_t mode);
 
     WindowRecord record_{};
     Runtime runtime_;

@@ -18,6 +18,7 @@
 #include "host/host_window.h"
 #include "host/import_patch.h"
 #include "host/plugin.h"
+#include "tests/both_runtimes.h"
 #include "tests/archive/fixture/unlha32_fixture.h"
 
 namespace {
@@ -391,10 +392,11 @@ TEST_F(Archive, TheOutputStopsAtTheVariablesEnd) {
         {10000, 20000, 10000, 9999},
         {8, 5, 8, 5},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.capacity_bytes << " bytes, " << c.written << " written");
+    for (const auto& [runtime, c] : both_runtimes::each_on_both_runtimes(cases)) {
+        SCOPED_TRACE(::testing::Message() << host::runtime_name(runtime) << ", " << c.capacity_bytes << " bytes, "
+                                          << c.written << " written");
         // The variable ends against a guard page: one byte past it crashes the test.
-        auto output = host::GuardedVariable::string("", c.capacity_bytes);
+        auto output = host::GuardedVariable::string("", c.capacity_bytes, runtime);
         ASSERT_EQ(-c.capacity_bytes, call("kolhabuf", output.record()));
         library.reset();
         library.answer(3, c.written);
@@ -403,6 +405,15 @@ TEST_F(Archive, TheOutputStopsAtTheVariablesEnd) {
         EXPECT_EQ(c.size, library.record().calls[0].size);
         EXPECT_EQ(pattern(c.kept), output.text());
     }
+    // HSP 3's block of 71 bytes (its copy counts 18 units): the library is told 71, not 72.
+    auto odd = host::GuardedVariable::string("", 71, host::Runtime::hsp3);
+    ASSERT_EQ(-71, call("kolhabuf", odd.record()));
+    library.reset();
+    library.answer(3, 100);
+    EXPECT_EQ(-3, call("kolha", window_.record(), command_line.address()));
+    ASSERT_EQ(1, library.record().count);
+    EXPECT_EQ(71u, library.record().calls[0].size);
+    EXPECT_EQ(pattern(70), odd.text());
 }
 
 TEST_F(Archive, AVariableWithoutRoomIsToldSizeNothing) {

@@ -13,6 +13,7 @@
 #include "host/image.h"
 #include "host/messages.h"
 #include "host/plugin.h"
+#include "tests/both_runtimes.h"
 #include "host/user.h"
 
 namespace {
@@ -257,16 +258,19 @@ TEST(SpinControlCreation, ArrowsBuddyAndPlace) {
 }
 
 TEST(SpinControlCreation, TwoControlsBothCarryIdentifier100) {
-    host::StandInWindow window;
-    const int first_buddy = window.add_input("");
-    const int second_buddy = window.add_input("");
-    HWND first = reinterpret_cast<HWND>(-call("spinctl", window.record(), 100, first_buddy, 1));
-    window.set_position(100, 0);
-    HWND second = reinterpret_cast<HWND>(-call("spinctl", window.record(), 101, second_buddy, 1));
-    ASSERT_TRUE(IsWindow(first) && IsWindow(second) && first != second);
-    EXPECT_EQ(100, GetDlgCtrlID(first));
-    EXPECT_EQ(100, GetDlgCtrlID(second));
-    EXPECT_EQ(window.object(second_buddy), reinterpret_cast<HWND>(SendMessageA(second, UDM_GETBUDDY, 0, 0)));
+    for (const host::Runtime runtime : host::both_runtimes) {
+        SCOPED_TRACE(host::runtime_name(runtime));
+        host::StandInWindow window({.runtime = runtime});
+        const int first_buddy = window.add_input("");
+        const int second_buddy = window.add_input("");
+        HWND first = reinterpret_cast<HWND>(-call("spinctl", window.record(), 100, first_buddy, 1));
+        window.set_position(100, 0);
+        HWND second = reinterpret_cast<HWND>(-call("spinctl", window.record(), 101, second_buddy, 1));
+        ASSERT_TRUE(IsWindow(first) && IsWindow(second) && first != second);
+        EXPECT_EQ(100, GetDlgCtrlID(first));
+        EXPECT_EQ(100, GetDlgCtrlID(second));
+        EXPECT_EQ(window.object(second_buddy), reinterpret_cast<HWND>(SendMessageA(second, UDM_GETBUDDY, 0, 0)));
+    }
 }
 
 TEST(SpinControlCreation, BuddyAndNumberChecksCreateNothing) {

@@ -12,6 +12,7 @@
 #include "host/image.h"
 #include "host/messages.h"
 #include "host/plugin.h"
+#include "tests/both_runtimes.h"
 
 namespace {
 
@@ -115,13 +116,18 @@ TEST_F(StatusBar, StscellReadsNoMoreEdgesThanTheVariableHolds) {
         {1, {50}},
         {-3, {50, 120}},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.parts_asked);
+    for (const auto& [runtime, c] : both_runtimes::each_on_both_runtimes(cases)) {
+        SCOPED_TRACE(::testing::Message() << host::runtime_name(runtime) << ", " << c.parts_asked);
         // The edges end against an inaccessible page: reading a third one would crash.
-        auto edges = host::GuardedVariable::integers({50, 120});
+        auto edges = host::GuardedVariable::integers({50, 120}, runtime);
         EXPECT_EQ(0, call("stscell", edges.record(), c.parts_asked));
         EXPECT_EQ(c.expected, parts());
     }
+    // HSP 3's string variable stays a string: no edges to read, the bar keeps its parts.
+    auto text = host::GuardedVariable::string("", 64, host::Runtime::hsp3);
+    text.ints()[0] = 30;
+    EXPECT_EQ(0, call("stscell", text.record(), 2));
+    EXPECT_EQ((std::vector<int>{50, 120}), parts()) << "no part set from a string's bytes";
 }
 
 TEST_F(StatusBar, StsinfWritesTextIntoAPartWithDrawingFlags) {

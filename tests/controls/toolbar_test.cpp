@@ -12,6 +12,7 @@
 #include "host/host_window.h"
 #include "host/messages.h"
 #include "host/plugin.h"
+#include "tests/both_runtimes.h"
 #include "host/user.h"
 
 namespace {
@@ -471,50 +472,53 @@ TEST(ToolbarWindows, WindowIdsOutside0To31AreRejected) {
 }
 
 TEST(ObjectTips, AttachATipToHostAndPluginObjects) {
-    host::StandInWindow window({.id = 0, .width = 400, .height = 300});
-    window.fields().instance = host::handle_param(record_instance());
-    for (int n = 0; n < 64; ++n) window.add_button(std::to_string(n).c_str());
-    window.set_position(200, 10);
-    HWND bar = reinterpret_cast<HWND>(-call("progbar", window.record(), 64));
-    ASSERT_TRUE(IsWindow(bar));
+    for (const host::Runtime runtime : host::both_runtimes) {
+        SCOPED_TRACE(host::runtime_name(runtime));
+        host::StandInWindow window({.id = 0, .width = 400, .height = 300, .runtime = runtime});
+        window.fields().instance = host::handle_param(record_instance());
+        for (int n = 0; n < 64; ++n) window.add_button(std::to_string(n).c_str());
+        window.set_position(200, 10);
+        HWND bar = reinterpret_cast<HWND>(-call("progbar", window.record(), 64));
+        ASSERT_TRUE(IsWindow(bar));
 
-    const struct {
-        int number;
-        HWND control;
-        std::string text;
-    } cases[] = {
-        {63, window.object(63), "the last host object"},
-        {0, window.object(0), host::sjis(u8"最初のボタン")},
-        {64, bar, "a plugin object"},
-        {63, window.object(63), "a second tip for the same control"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.number);
-        const std::vector<HWND> before = owned_tooltip_windows(window.hwnd());
-        host::MessageLog log;
-        EXPECT_EQ(0, call("objtips", window.record(), address_param(c.text.c_str()), c.number));
+        const struct {
+            int number;
+            HWND control;
+            std::string text;
+        } cases[] = {
+            {63, window.object(63), "the last host object"},
+            {0, window.object(0), host::sjis(u8"最初のボタン")},
+            {64, bar, "a plugin object"},
+            {63, window.object(63), "a second tip for the same control"},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.number);
+            const std::vector<HWND> before = owned_tooltip_windows(window.hwnd());
+            host::MessageLog log;
+            EXPECT_EQ(0, call("objtips", window.record(), address_param(c.text.c_str()), c.number));
 
-        const std::vector<HWND> after = owned_tooltip_windows(window.hwnd());
-        ASSERT_EQ(before.size() + 1, after.size()) << "a new tooltip window every call";
-        HWND tips = nullptr;
-        for (HWND candidate : after) {
-            if (std::find(before.begin(), before.end(), candidate) == before.end()) tips = candidate;
+            const std::vector<HWND> after = owned_tooltip_windows(window.hwnd());
+            ASSERT_EQ(before.size() + 1, after.size()) << "a new tooltip window every call";
+            HWND tips = nullptr;
+            for (HWND candidate : after) {
+                if (std::find(before.begin(), before.end(), candidate) == before.end()) tips = candidate;
+            }
+            ASSERT_NE(nullptr, tips);
+            EXPECT_EQ(TTS_ALWAYSTIP, GetWindowLongA(tips, GWL_STYLE) & (TTS_ALWAYSTIP | TTS_NOPREFIX | TTS_BALLOON));
+            EXPECT_EQ(record_instance(), reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(tips, GWLP_HINSTANCE)))
+                << "the tooltip window is made with the host's module instance from its record";
+            const std::vector<Tool> tools = tools_of(tips);
+            ASSERT_EQ(1u, tools.size());
+            EXPECT_EQ(static_cast<UINT>(TTF_IDISHWND | TTF_SUBCLASS), tools[0].flags);
+            EXPECT_EQ(window.hwnd(), tools[0].window);
+            EXPECT_EQ(GetModuleHandleA(nullptr), tools[0].instance) << "the host program's module instance";
+            EXPECT_EQ(reinterpret_cast<UINT_PTR>(c.control), tools[0].id) << "the tool is the control itself";
+            EXPECT_EQ(c.text, tools[0].text);
+
+            const auto offered = log.received(c.control, TB_SETTOOLTIPS);
+            ASSERT_EQ(1u, offered.size()) << "the control is offered the tooltip window";
+            EXPECT_EQ(reinterpret_cast<WPARAM>(tips), offered[0].wparam);
         }
-        ASSERT_NE(nullptr, tips);
-        EXPECT_EQ(TTS_ALWAYSTIP, GetWindowLongA(tips, GWL_STYLE) & (TTS_ALWAYSTIP | TTS_NOPREFIX | TTS_BALLOON));
-        EXPECT_EQ(record_instance(), reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(tips, GWLP_HINSTANCE)))
-            << "the tooltip window is made with the host's module instance from its record";
-        const std::vector<Tool> tools = tools_of(tips);
-        ASSERT_EQ(1u, tools.size());
-        EXPECT_EQ(static_cast<UINT>(TTF_IDISHWND | TTF_SUBCLASS), tools[0].flags);
-        EXPECT_EQ(window.hwnd(), tools[0].window);
-        EXPECT_EQ(GetModuleHandleA(nullptr), tools[0].instance) << "the host program's module instance";
-        EXPECT_EQ(reinterpret_cast<UINT_PTR>(c.control), tools[0].id) << "the tool is the control itself";
-        EXPECT_EQ(c.text, tools[0].text);
-
-        const auto offered = log.received(c.control, TB_SETTOOLTIPS);
-        ASSERT_EQ(1u, offered.size()) << "the control is offered the tooltip window";
-        EXPECT_EQ(reinterpret_cast<WPARAM>(tips), offered[0].wparam);
     }
 }
 

@@ -22,6 +22,7 @@
 #include "host/import_patch.h"
 #include "host/messages.h"
 #include "host/plugin.h"
+#include "tests/both_runtimes.h"
 
 namespace {
 
@@ -232,10 +233,11 @@ TEST_F(FontChoice, ACancelledDialogKeepsTheFontChosenBefore) {
 
 TEST_F(FontChoice, FontinfoWritesOnlyTheElementsTheVariableHolds) {
     choose({.face = "Arial", .point_tenths = 180, .weight = 700, .colour = RGB(10, 20, 30)});
-    for (int count : {0, 1, 4, 5, 6, 8}) {
-        SCOPED_TRACE(count);
+    const int counts[] = {0, 1, 4, 5, 6, 8};
+    for (const auto& [runtime, count] : both_runtimes::each_on_both_runtimes(counts)) {
+        SCOPED_TRACE(::testing::Message() << host::runtime_name(runtime) << ", " << count);
         // The elements end against a guard page: a seventh write crashes the test.
-        auto numbers = host::GuardedVariable::integers(count, -9);
+        auto numbers = host::GuardedVariable::integers(count, -9, runtime);
         auto face = host::GuardedVariable::string("", 32);
         EXPECT_EQ(0, call("fontinfo", numbers.record(), 0, 0, address_param(face.bytes().data())));
         const std::vector<std::int32_t> all{24, 1, 18, 10, 20, 30};

@@ -16,6 +16,7 @@
 #include "host/import_patch.h"
 #include "host/messages.h"
 #include "host/plugin.h"
+#include "tests/both_runtimes.h"
 
 namespace {
 
@@ -76,10 +77,13 @@ TEST_F(Figures, GfinitRetagsTheVariableAndTakesOutOfRangeChoicesAsZero) {
         int fill_type, hatch_style;
         COLORREF inside;  // at a pixel that the hatch of style 0 leaves out as well
     } cases[] = {{7, -1, white}, {5, 0, white}, {-1, 2, white}, {1, 6, window_colour}, {1, -1, window_colour}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(::testing::Message() << "fill type " << c.fill_type << ", hatch " << c.hatch_style);
+    for (const auto& [runtime, c] : both_runtimes::each_on_both_runtimes(cases)) {
+        SCOPED_TRACE(::testing::Message() << host::runtime_name(runtime) << ", fill type " << c.fill_type
+                                          << ", hatch " << c.hatch_style);
         PatBlt(window_.bitmap_dc(), 0, 0, 160, 120, WHITENESS);
-        auto settings = host::GuardedVariable::string("", 32);
+        // HSP 2 retags a string; HSP 3 reads only an integer variable.
+        auto settings = runtime == host::Runtime::hsp2 ? host::GuardedVariable::string("", 32)
+                                                       : host::GuardedVariable::integers(8, 0, runtime);
         const std::int32_t elements[] = {20, 20, 60, 50, PS_SOLID, 1, 0, 0};
         std::copy(std::begin(elements), std::end(elements), settings.ints().begin());
         EXPECT_EQ(0, call("gfinit", settings.record(), c.fill_type, c.hatch_style));

@@ -24,6 +24,7 @@
 #include "host/import_patch.h"
 #include "host/messages.h"
 #include "host/plugin.h"
+#include "tests/both_runtimes.h"
 #include "host/user.h"
 
 namespace {
@@ -194,15 +195,20 @@ TEST(Geticon, TakesAllIconsOrOneByIndexIntoTheRoomTheVariableHas) {
         {"the first", 0, 1, {0}},
         {"beyond the last", 7, 2, {no_icon, left_as_it_was}},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
+    for (const auto& [runtime, c] : both_runtimes::each_on_both_runtimes(cases)) {
+        SCOPED_TRACE(::testing::Message() << host::runtime_name(runtime) << ", " << c.what);
         // The data ends against an inaccessible page: a handle written past it crashes the test.
-        auto icons = host::GuardedVariable::integers(c.elements, untouched);
-        icons.fields().type = host::string_type;
+        // HSP 2's variable is a string until now; HSP 3 writes only into an integer variable.
+        auto icons = host::GuardedVariable::integers(c.elements, untouched, runtime);
+        if (runtime == host::Runtime::hsp2) icons.fields().type = host::string_type;
         EXPECT_EQ(-5, call("geticon", icons.record(), host::address_param(five_icons_path().c_str()), c.index))
             << "the number of icons in the file, also when one was taken";
         EXPECT_EQ(host::integer_type, icons.type());
-        EXPECT_EQ(2, icons.fields().mode);
+        if (runtime == host::Runtime::hsp2) {
+            EXPECT_EQ(2, icons.fields().mode);
+        } else {
+            EXPECT_EQ(host::hsp3_own_memory, icons.hsp3_fields().mode) << "HSP 3's mode word is its own";
+        }
         for (int i = 0; i < c.elements; ++i) {
             const std::int32_t element = icons.ints()[i];
             if (c.expected[i] == left_as_it_was) {
@@ -442,9 +448,9 @@ host::Image clipboard_image() {
     return image;
 }
 
-std::vector<std::int32_t> clipsize(int elements = 2) {
-    auto size = host::GuardedVariable::integers(elements, untouched);
-    size.fields().type = host::string_type;
+std::vector<std::int32_t> clipsize(int elements = 2, host::Runtime runtime = host::Runtime::hsp2) {
+    auto size = host::GuardedVariable::integers(elements, untouched, runtime);
+    if (runtime == host::Runtime::hsp2) size.fields().type = host::string_type;
     EXPECT_EQ(0, call("clipsize", size.record()));
     EXPECT_EQ(host::integer_type, size.type());
     return {size.ints().begin(), size.ints().end()};
@@ -503,6 +509,8 @@ TEST_F(Clipboard, GetclipPastesTheBitmapAndClipsizeReadsItsSize) {
     // Only the elements the variable has room for.
     EXPECT_EQ((std::vector<std::int32_t>{60}), clipsize(1));
     EXPECT_EQ((std::vector<std::int32_t>{60, 30, untouched}), clipsize(3));
+    EXPECT_EQ((std::vector<std::int32_t>{60}), clipsize(1, host::Runtime::hsp3)) << "HSP 3";
+    EXPECT_EQ((std::vector<std::int32_t>{60, 30, untouched}), clipsize(3, host::Runtime::hsp3)) << "HSP 3";
 }
 
 TEST_F(Clipboard, AnEmptyClipboardPastesNothingButStillRepaints) {
@@ -713,7 +721,8 @@ TEST(PrintScreen, CaptmodeZeroFindsTheWindowAtTheProbePointAndPressesPrintScreen
 // ---------------------------------------------------------------------------------------------
 // imgobj
 
-class Imgobj : public ::testing::Test {
+// Every case runs on HSP 2's window record and on HSP 3's.
+class Imgobj : public ::testing::TestWithParam<host::Runtime> {
 protected:
     void SetUp() override {
         paint_pattern(window_);
@@ -725,11 +734,12 @@ protected:
         return reinterpret_cast<HBITMAP>(SendMessageA(button, BM_GETIMAGE, IMAGE_BITMAP, 0));
     }
 
-    host::StandInWindow window_{{.width = 320, .height = 120}};
+    host::StandInWindow window_{{.width = 320, .height = 120, .runtime = GetParam()}};
     HWND button_ = nullptr;
 };
+CISWWRA_ON_BOTH_RUNTIMES(Imgobj);
 
-TEST_F(Imgobj, TheButtonShowsACopyOfTheRectangle) {
+TEST_P(Imgobj, TheButtonShowsACopyOfTheRectangle) {
     SetWindowLongA(button_, GWL_STYLE, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON | WS_DISABLED);
     EXPECT_EQ(0, call("imgobj", window_.record(), 0));
     EXPECT_EQ(0x50000080, GetWindowLongA(button_, GWL_STYLE)) << "the whole style replaced";
@@ -742,7 +752,7 @@ TEST_F(Imgobj, TheButtonShowsACopyOfTheRectangle) {
         << "pixels that differ from the rectangle (10, 20) 30 x 15";
 }
 
-TEST_F(Imgobj, RepeatedPicturesOnOneButtonLeaveNoBitmapBehind) {
+TEST_P(Imgobj, RepeatedPicturesOnOneButtonLeaveNoBitmapBehind) {
     host::GdiAccounting gdi;
     ASSERT_TRUE(sees_bitmaps_and_contexts(gdi));
     for (int i = 0; i < 1000; ++i) {
@@ -756,7 +766,7 @@ TEST_F(Imgobj, RepeatedPicturesOnOneButtonLeaveNoBitmapBehind) {
     EXPECT_EQ(pattern(999 % 50, 999 % 30), image.at(0, 0)) << "the last rectangle shown";
 }
 
-TEST_F(Imgobj, PicturesTheHostSetAreLeftAlone) {
+TEST_P(Imgobj, PicturesTheHostSetAreLeftAlone) {
     HDC screen = GetDC(nullptr);
     const HBITMAP host_picture = CreateCompatibleBitmap(screen, 8, 8);
     const HBITMAP second_host_picture = CreateCompatibleBitmap(screen, 8, 8);
@@ -780,11 +790,11 @@ TEST_F(Imgobj, PicturesTheHostSetAreLeftAlone) {
     DeleteObject(second_host_picture);
 }
 
-TEST_F(Imgobj, AcceptsEveryHostObjectNumberAndNoOther) {
+TEST_P(Imgobj, AcceptsEveryHostObjectNumberAndNoOther) {
     // A button in slot 63 as well.
     const HWND last = CreateWindowExA(0, "BUTTON", "last", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 200, 60, 60, 24,
                                       window_.hwnd(), nullptr, GetModuleHandleA(nullptr), nullptr);
-    window_.fields().objects[63] = handle_param(last);
+    window_.set_object(63, last);
     const LONG style = GetWindowLongA(last, GWL_STYLE);
     const struct {
         int number;
@@ -809,7 +819,7 @@ TEST_F(Imgobj, AcceptsEveryHostObjectNumberAndNoOther) {
     DestroyWindow(last);
 }
 
-TEST_F(Imgobj, NoPictureIsLostOnAControlThatCannotShowIt) {
+TEST_P(Imgobj, NoPictureIsLostOnAControlThatCannotShowIt) {
     const int input = window_.add_input("text");
     const HWND destroyed = window_.object(window_.add_button("gone"));
     DestroyWindow(destroyed);
@@ -828,7 +838,7 @@ TEST_F(Imgobj, NoPictureIsLostOnAControlThatCannotShowIt) {
         << "the input box's whole style replaced all the same";
 }
 
-TEST_F(Imgobj, ThePictureOfADestroyedButtonIsDeletedLater) {
+TEST_P(Imgobj, ThePictureOfADestroyedButtonIsDeletedLater) {
     const HWND doomed = window_.object(window_.add_button("doomed"));
     ASSERT_EQ(0, call("imgobj", window_.record(), 1));
     const HBITMAP orphan = picture_of(doomed);

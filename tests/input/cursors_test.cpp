@@ -268,6 +268,15 @@ TEST_F(Cursors, ObjcurSetsTheClassCursorOfTheObject) {
     ASSERT_EQ(0, call("objcur", window_.record(), path.address(), 256, 0));
     EXPECT_EQ(file_hot_spot.x, hot_spot(class_cursor(window_.object(button_))).x) << "the file's cursor";
 
+    // HSP 3's window: the objects from its list (its record holds 0 where HSP 2's has objects 0, 1).
+    host::StandInWindow hsp3({.x = 500, .runtime = host::Runtime::hsp3});
+    hsp3.add_button("zero");
+    HWND hsp3_input = hsp3.object(hsp3.add_input("one"));
+    EXPECT_EQ(0, call("objcur", hsp3.record(), 0, 9, 0));
+    EXPECT_EQ(system_cursor(IDC_SIZEWE), class_cursor(hsp3.object(0))) << "HSP 3's object 0";
+    EXPECT_EQ(0, call("objcur", hsp3.record(), 0, 3, 1));
+    EXPECT_EQ(system_cursor(IDC_CROSS), class_cursor(hsp3_input)) << "HSP 3's object 1";
+
     set_class_cursor(edit, edit_cursor);
     set_class_cursor(trackbar, trackbar_cursor);
 }

@@ -441,13 +441,21 @@ TEST_F(Msgetpos, CursorPositionIntoTheVariable) {
 
 TEST_F(Msgetpos, WritesOnlyWhatTheVariableHolds) {
     SetCursorPos(70, 80);
-    auto one = host::GuardedVariable::integers({-5});
-    EXPECT_EQ(0, call("msgetpos", one.record()));
-    EXPECT_EQ(70, one.ints()[0]) << "x only; y would lie past the variable";
+    for (const host::Runtime runtime : host::both_runtimes) {
+        SCOPED_TRACE(host::runtime_name(runtime));
+        auto one = host::GuardedVariable::integers({-5}, runtime);
+        EXPECT_EQ(0, call("msgetpos", one.record()));
+        EXPECT_EQ(70, one.ints()[0]) << "x only; y would lie past the variable";
 
-    auto three = host::GuardedVariable::integers({-5, -5, -5});
-    EXPECT_EQ(0, call("msgetpos", three.record()));
-    EXPECT_EQ((std::vector<std::int32_t>{70, 80, -5}), std::vector<std::int32_t>(three.ints().begin(), three.ints().end()));
+        auto three = host::GuardedVariable::integers({-5, -5, -5}, runtime);
+        EXPECT_EQ(0, call("msgetpos", three.record()));
+        EXPECT_EQ((std::vector<std::int32_t>{70, 80, -5}),
+                  std::vector<std::int32_t>(three.ints().begin(), three.ints().end()));
+    }
+    // HSP 3's string variable stays a string: nothing written.
+    auto text = host::GuardedVariable::string("text", 64, host::Runtime::hsp3);
+    EXPECT_EQ(0, call("msgetpos", text.record()));
+    EXPECT_EQ("text", text.text());
 }
 
 }  // namespace

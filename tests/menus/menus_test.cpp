@@ -16,6 +16,7 @@
 #include "host/import_patch.h"
 #include "host/messages.h"
 #include "host/plugin.h"
+#include "tests/both_runtimes.h"
 #include "host/user.h"
 
 namespace {
@@ -711,12 +712,19 @@ TEST_F(MenuPopup, OpensAtTheCursorOnlyForTheExactMouseState) {
 }
 
 TEST_F(MenuPopup, ReadsTheStateWithoutRetaggingTheVariable) {
-    auto variable = host::GuardedVariable::integers({right_button});
-    variable.fields().type = host::string_type;
-    PopupHand hand;
-    EXPECT_EQ(0, call("menupop", variable.record(), handle_param(window_.hwnd()), 0));
-    EXPECT_TRUE(hand.shown());
-    EXPECT_EQ(host::string_type, variable.type()) << "the variable's type tag is not touched";
+    for (const host::Runtime runtime : host::both_runtimes) {
+        SCOPED_TRACE(host::runtime_name(runtime));
+        // A string variable whose first four bytes hold the state.
+        auto variable = runtime == host::Runtime::hsp2 ? host::GuardedVariable::integers({right_button})
+                                                       : host::GuardedVariable::string("", 64, runtime);
+        variable.ints()[0] = right_button;
+        if (runtime == host::Runtime::hsp2) variable.fields().type = host::string_type;
+        PopupHand hand;
+        EXPECT_EQ(0, call("menupop", variable.record(), handle_param(window_.hwnd()), 0));
+        EXPECT_TRUE(hand.shown());
+        EXPECT_EQ(host::string_type, variable.type()) << "the variable's type tag is not touched";
+        host::pump_messages();
+    }
 }
 
 TEST_F(MenuPopup, ShowsTheCurrentMenuAndSendsTheChoiceToTheOwner) {
@@ -835,9 +843,10 @@ TEST(SystemMenu, OpensAtTheCursorOnlyWhileTheRightButtonStaysHeld) {
         {{0, right_button}, false},
         {{right_button + 1, right_button + 1}, false},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.states[0] << " then " << c.states[1]);
-        auto variable = host::GuardedVariable::integers({-1});
+    for (const auto& [runtime, c] : both_runtimes::each_on_both_runtimes(cases)) {
+        SCOPED_TRACE(::testing::Message() << host::runtime_name(runtime) << ", " << c.states[0] << " then "
+                                          << c.states[1]);
+        auto variable = host::GuardedVariable::integers({-1}, runtime);
         state_change = {variable.ints().data(), c.states, {}};
         host::MessageLog log;
         PopupHand hand;

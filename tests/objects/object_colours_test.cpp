@@ -106,7 +106,7 @@ HWND add_control(host::StandInWindow& window, int object, const char* class_name
                  int x, int y) {
     HWND control = CreateWindowExA(0, class_name, text, WS_CHILD | WS_VISIBLE | style, x, y, 120, 40, window.hwnd(),
                                    nullptr, GetModuleHandleA(nullptr), nullptr);
-    window.fields().objects[object] = host::handle_param(control);
+    window.set_object(object, control);
     return control;
 }
 
@@ -147,65 +147,79 @@ int reached_count(UINT message) {
 }
 
 TEST(ObjectColours, ColoredInputRepaintsOnItsBackground) {
-    host::StandInWindow window({.id = 3});
-    window.add_button("plain");
-    const int input = window.add_input("text");
-    HWND edit = window.object(input);
-    const WNDPROC host_procedure = procedure_of(window.hwnd());
-    UpdateWindow(window.object(0));
-    UpdateWindow(edit);
+    const struct {
+        host::Runtime runtime;
+        int id;
+    } windows[] = {{host::Runtime::hsp2, 3}, {host::Runtime::hsp3, 4}};
+    for (const auto& w : windows) {
+        SCOPED_TRACE(host::runtime_name(w.runtime));
+        host::StandInWindow window({.id = w.id, .runtime = w.runtime});
+        window.add_button("plain");
+        const int input = window.add_input("text");
+        HWND edit = window.object(input);
+        const WNDPROC host_procedure = procedure_of(window.hwnd());
+        UpdateWindow(window.object(0));
+        UpdateWindow(edit);
 
-    ASSERT_EQ(0, coloful(window, input, red));
-    const WNDPROC colour_procedure = procedure_of(window.hwnd());
-    EXPECT_NE(host_procedure, colour_procedure) << "the colour procedure is in front";
-    EXPECT_TRUE(repaint_pending(edit)) << "the control is invalidated";
-    EXPECT_FALSE(repaint_pending(window.object(0)));
-    EXPECT_EQ(red, painted_background(edit));
+        ASSERT_EQ(0, coloful(window, input, red));
+        const WNDPROC colour_procedure = procedure_of(window.hwnd());
+        EXPECT_NE(host_procedure, colour_procedure) << "the colour procedure is in front";
+        EXPECT_TRUE(repaint_pending(edit)) << "the control is invalidated";
+        EXPECT_FALSE(repaint_pending(window.object(0)));
+        EXPECT_EQ(red, painted_background(edit));
 
-    ASSERT_EQ(0, coloful(window, input, green));
-    EXPECT_EQ(colour_procedure, procedure_of(window.hwnd())) << "installed once";
-    EXPECT_EQ(green, painted_background(edit));
-    EXPECT_NE(red, painted_background(window.object(0)) & 0xFFFFFF) << "the button was not coloured";
+        ASSERT_EQ(0, coloful(window, input, green));
+        EXPECT_EQ(colour_procedure, procedure_of(window.hwnd())) << "installed once";
+        EXPECT_EQ(green, painted_background(edit));
+        EXPECT_NE(red, painted_background(window.object(0)) & 0xFFFFFF) << "the button was not coloured";
+    }
 }
 
 TEST(ObjectColours, EveryClassThatAsksGetsTheBackgroundAndTextColours) {
-    host::StandInWindow window({.id = 4, .width = 400, .height = 300});
     const struct {
-        const char* class_name;
-        DWORD style;
-        UINT message;
-        COLORREF colour;
-        bool paints_background;  // a push button paints its face in the system's colour
-    } cases[] = {
-        {"BUTTON", BS_PUSHBUTTON, WM_CTLCOLORBTN, RGB(200, 0, 0), false},
-        {"EDIT", ES_LEFT, WM_CTLCOLOREDIT, RGB(0, 150, 0), true},
-        {"STATIC", SS_LEFT, WM_CTLCOLORSTATIC, RGB(0, 0, 180), true},
-        {"LISTBOX", WS_BORDER, WM_CTLCOLORLISTBOX, RGB(120, 60, 30), true},
-    };
-    std::vector<HWND> controls;
-    for (int n = 0; n < 4; ++n) controls.push_back(add_control(window, n, cases[n].class_name, "ab", cases[n].style, 10, 10 + 50 * n));
-    ASSERT_EQ(0, call("objcolor", 0, 10, 20, 30));
-    for (int n = 0; n < 4; ++n) ASSERT_EQ(0, coloful(window, n, cases[n].colour));
-    behind_recorder = put_in_front(window.hwnd(), recorder);
-    recorded.clear();
+        host::Runtime runtime;
+        int id;
+    } windows[] = {{host::Runtime::hsp2, 4}, {host::Runtime::hsp3, 5}};
+    for (const auto& w : windows) {
+        SCOPED_TRACE(host::runtime_name(w.runtime));
+        host::StandInWindow window({.id = w.id, .width = 400, .height = 300, .runtime = w.runtime});
+        const struct {
+            const char* class_name;
+            DWORD style;
+            UINT message;
+            COLORREF colour;
+            bool paints_background;  // a push button paints its face in the system's colour
+        } cases[] = {
+            {"BUTTON", BS_PUSHBUTTON, WM_CTLCOLORBTN, RGB(200, 0, 0), false},
+            {"EDIT", ES_LEFT, WM_CTLCOLOREDIT, RGB(0, 150, 0), true},
+            {"STATIC", SS_LEFT, WM_CTLCOLORSTATIC, RGB(0, 0, 180), true},
+            {"LISTBOX", WS_BORDER, WM_CTLCOLORLISTBOX, RGB(120, 60, 30), true},
+        };
+        std::vector<HWND> controls;
+        for (int n = 0; n < 4; ++n) controls.push_back(add_control(window, n, cases[n].class_name, "ab", cases[n].style, 10, 10 + 50 * n));
+        ASSERT_EQ(0, call("objcolor", 0, 10, 20, 30));
+        for (int n = 0; n < 4; ++n) ASSERT_EQ(0, coloful(window, n, cases[n].colour));
+        behind_recorder = put_in_front(window.hwnd(), recorder);
+        recorded.clear();
 
-    for (int n = 0; n < 4; ++n) {
-        const auto& c = cases[n];
-        SCOPED_TRACE(c.class_name);
-        UpdateWindow(controls[n]);
-        int asked = 0;
-        for (const Recorded& r : recorded) {
-            if (r.control != controls[n]) continue;
-            ++asked;
-            EXPECT_EQ(c.message, r.message) << "the control's own colour message";
-            EXPECT_TRUE(coloured({r.brush, r.background, r.text}, c.colour, RGB(10, 20, 30)));
+        for (int n = 0; n < 4; ++n) {
+            const auto& c = cases[n];
+            SCOPED_TRACE(c.class_name);
+            UpdateWindow(controls[n]);
+            int asked = 0;
+            for (const Recorded& r : recorded) {
+                if (r.control != controls[n]) continue;
+                ++asked;
+                EXPECT_EQ(c.message, r.message) << "the control's own colour message";
+                EXPECT_TRUE(coloured({r.brush, r.background, r.text}, c.colour, RGB(10, 20, 30)));
+            }
+            EXPECT_GE(asked, 1) << "the control asked for its colours as it painted";
+            if (c.paints_background) {
+                EXPECT_EQ(c.colour, painted_background(controls[n]));
+            }
         }
-        EXPECT_GE(asked, 1) << "the control asked for its colours as it painted";
-        if (c.paints_background) {
-            EXPECT_EQ(c.colour, painted_background(controls[n]));
-        }
+        put_in_front(window.hwnd(), behind_recorder);
     }
-    put_in_front(window.hwnd(), behind_recorder);
 }
 
 TEST(ColourWindowProc, AnswersEveryColourMessageAndPassesNoneOfThemOn) {

@@ -16,6 +16,7 @@
 #include "host/messages.h"
 #include "host/plugin.h"
 #include "host/user.h"
+#include "tests/both_runtimes.h"
 
 namespace {
 
@@ -83,7 +84,8 @@ HFONT make_font(int height) {
                        CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, "Arial");
 }
 
-class ObjectCommands : public ::testing::Test {
+// Every case runs on HSP 2's window record and on HSP 3's, whose objects are kept in a list.
+class ObjectCommands : public ::testing::TestWithParam<host::Runtime> {
 protected:
     ~ObjectCommands() override { DeleteObject(font_); }
 
@@ -97,13 +99,14 @@ protected:
         return -1;
     }
 
-    host::StandInWindow window_{{.width = 480, .height = 360}};
+    host::StandInWindow window_{{.width = 480, .height = 360, .runtime = GetParam()}};
     HFONT font_ = make_font(20);
 };
+CISWWRA_ON_BOTH_RUNTIMES(ObjectCommands);
 
 // --- btnable ---
 
-TEST_F(ObjectCommands, BtnableStateTypes) {
+TEST_P(ObjectCommands, BtnableStateTypes) {
     HWND button = add_button();
     HFONT host_font = font_of(button);
     window_.fields().font = host::handle_param(font_);
@@ -132,7 +135,7 @@ TEST_F(ObjectCommands, BtnableStateTypes) {
     }
 }
 
-TEST_F(ObjectCommands, BtnableStyleTypesAddButtonStyleBits) {
+TEST_P(ObjectCommands, BtnableStyleTypesAddButtonStyleBits) {
     const struct {
         int type;
         DWORD bits;
@@ -156,7 +159,7 @@ TEST_F(ObjectCommands, BtnableStyleTypesAddButtonStyleBits) {
     }
 }
 
-TEST_F(ObjectCommands, BtnableStyleBitsAccumulateAndNeverClear) {
+TEST_P(ObjectCommands, BtnableStyleBitsAccumulateAndNeverClear) {
     const struct {
         std::vector<int> types;
         DWORD bits;
@@ -181,7 +184,7 @@ TEST_F(ObjectCommands, BtnableStyleBitsAccumulateAndNeverClear) {
     }
 }
 
-TEST_F(ObjectCommands, BtnableType5ReplacesTheWholeStyle) {
+TEST_P(ObjectCommands, BtnableType5ReplacesTheWholeStyle) {
     HWND button = add_button();
     for (int type : {6, 13, 7}) ASSERT_EQ(0, call("btnable", window_.record(), number_of(button), type));
     ASSERT_EQ(0x8101u, style_of(button) & 0x8101u);
@@ -199,7 +202,7 @@ TEST_F(ObjectCommands, BtnableType5ReplacesTheWholeStyle) {
     }
 }
 
-TEST_F(ObjectCommands, BtnableRejectedCallsLeaveTheControlUntouched) {
+TEST_P(ObjectCommands, BtnableRejectedCallsLeaveTheControlUntouched) {
     HWND button = add_button();
     HWND trackbar = make_trackbar(window_, 64);
     ASSERT_EQ(0, call("btnable", window_.record(), number_of(button), 1));
@@ -219,11 +222,11 @@ TEST_F(ObjectCommands, BtnableRejectedCallsLeaveTheControlUntouched) {
     }
 }
 
-TEST_F(ObjectCommands, Numbers63And64ReachHostObject63AndThePluginsFirstEntry) {
+TEST_P(ObjectCommands, Numbers63And64ReachHostObject63AndThePluginsFirstEntry) {
     HWND object0 = add_button("object 0");
     HWND object63 = CreateWindowExA(0, "BUTTON", "object 63", WS_CHILD | WS_VISIBLE, 200, 10, 80, 24, window_.hwnd(),
                                     nullptr, GetModuleHandleA(nullptr), nullptr);
-    window_.fields().objects[63] = host::handle_param(object63);
+    window_.set_object(63, object63);
     HWND plugin64 = make_trackbar(window_, 64);
 
     EXPECT_EQ(0, call("btnable", window_.record(), 63, 1));
@@ -241,7 +244,7 @@ TEST_F(ObjectCommands, Numbers63And64ReachHostObject63AndThePluginsFirstEntry) {
 
 // --- a handle of 0: an empty host slot, a plugin entry never filled ---
 
-TEST_F(ObjectCommands, EmptySlotsGiveTheNormalResultAndReachNoWindow) {
+TEST_P(ObjectCommands, EmptySlotsGiveTheNormalResultAndReachNoWindow) {
     constexpr int empty_host_slot = 5;
     ASSERT_EQ(0, window_.fields().objects[empty_host_slot]);
     const Param record = window_.record();
@@ -285,7 +288,7 @@ void WINAPI record_sleep(DWORD milliseconds) {
     real_sleep(milliseconds);
 }
 
-TEST_F(ObjectCommands, BtngoClickReachesTheHostOnceItPumps) {
+TEST_P(ObjectCommands, BtngoClickReachesTheHostOnceItPumps) {
     add_button("zero");
     HWND button = add_button("one");
     host::PluginImportPatch sleep("kernel32.dll", "Sleep", reinterpret_cast<const void*>(record_sleep));
@@ -360,7 +363,7 @@ bool same_region(HRGN a, HRGN b) {
     return kind == NULLREGION;
 }
 
-TEST_F(ObjectCommands, BtnoutClipsToItsOwnSizeAndSetsTheExtendedStyle) {
+TEST_P(ObjectCommands, BtnoutClipsToItsOwnSizeAndSetsTheExtendedStyle) {
     window_.set_object_size(100, 24);
     HWND button = add_button();
     HWND input = add_input();
@@ -396,7 +399,7 @@ TEST_F(ObjectCommands, BtnoutClipsToItsOwnSizeAndSetsTheExtendedStyle) {
     }
 }
 
-TEST_F(ObjectCommands, BtnoutRejectsOtherShapesAndNumbers) {
+TEST_P(ObjectCommands, BtnoutRejectsOtherShapesAndNumbers) {
     HWND input = add_input();
     const DWORD ex_style = ex_style_of(input);
     const struct {
@@ -414,7 +417,7 @@ TEST_F(ObjectCommands, BtnoutRejectsOtherShapesAndNumbers) {
     }
 }
 
-TEST_F(ObjectCommands, BtnoutOnADestroyedControlLeavesNoRegionBehind) {
+TEST_P(ObjectCommands, BtnoutOnADestroyedControlLeavesNoRegionBehind) {
     HWND button = add_button();
     DestroyWindow(button);  // its handle stays in the host's slot
     for (int shape : {0, 1}) {
@@ -428,7 +431,7 @@ TEST_F(ObjectCommands, BtnoutOnADestroyedControlLeavesNoRegionBehind) {
 
 // --- btntext ---
 
-TEST_F(ObjectCommands, BtntextSetsTheTextNowAndTheFontWhenTheHostPumps) {
+TEST_P(ObjectCommands, BtntextSetsTheTextNowAndTheFontWhenTheHostPumps) {
     HWND button = add_button("before");
     HFONT host_font = font_of(button);
     window_.fields().font = host::handle_param(font_);
@@ -447,7 +450,7 @@ TEST_F(ObjectCommands, BtntextSetsTheTextNowAndTheFontWhenTheHostPumps) {
     EXPECT_EQ("", text_of(button));
 }
 
-TEST_F(ObjectCommands, BtntextRejectsNoTextAndOtherNumbers) {
+TEST_P(ObjectCommands, BtntextRejectsNoTextAndOtherNumbers) {
     HWND button = add_button("kept");
     HFONT host_font = font_of(button);
     window_.fields().font = host::handle_param(font_);
@@ -466,7 +469,7 @@ TEST_F(ObjectCommands, BtntextRejectsNoTextAndOtherNumbers) {
 
 // --- destroy ---
 
-TEST_F(ObjectCommands, DestroyOneLeavesTheOthersAndItsStaleEntry) {
+TEST_P(ObjectCommands, DestroyOneLeavesTheOthersAndItsStaleEntry) {
     HWND first = make_trackbar(window_, 64);
     HWND second = make_trackbar(window_, 65);
     EXPECT_EQ(0, call("destroy", 64));
@@ -480,7 +483,7 @@ TEST_F(ObjectCommands, DestroyOneLeavesTheOthersAndItsStaleEntry) {
     EXPECT_FALSE(IsWindow(second)) << "the walk went past the stale entry 64";
 }
 
-TEST_F(ObjectCommands, DestroyAllStopsAtTheFirstEntryNeverFilled) {
+TEST_P(ObjectCommands, DestroyAllStopsAtTheFirstEntryNeverFilled) {
     HWND before_gap[] = {make_trackbar(window_, 64), make_trackbar(window_, 65)};
     ASSERT_EQ(never_filled, 66);
     HWND behind_gap = make_trackbar(window_, 67);
@@ -489,7 +492,7 @@ TEST_F(ObjectCommands, DestroyAllStopsAtTheFirstEntryNeverFilled) {
     EXPECT_TRUE(IsWindow(behind_gap)) << "the control behind the gap stays";
 }
 
-TEST_F(ObjectCommands, DestroyRejectsOtherNumbers) {
+TEST_P(ObjectCommands, DestroyRejectsOtherNumbers) {
     HWND trackbar = make_trackbar(window_, 64);
     HWND button = add_button();
     for (int number : {0, 5, 63, 128, -2, 0x7FFFFFFF}) {
@@ -502,7 +505,7 @@ TEST_F(ObjectCommands, DestroyRejectsOtherNumbers) {
 
 // --- exmove, exojsize ---
 
-TEST_F(ObjectCommands, ExmoveKeepsTheSize) {
+TEST_P(ObjectCommands, ExmoveKeepsTheSize) {
     window_.set_object_size(90, 26);
     HWND button = add_button();
     HWND input = add_input();  // its window is larger than its client area by the edge
@@ -528,7 +531,7 @@ TEST_F(ObjectCommands, ExmoveKeepsTheSize) {
     }
 }
 
-TEST_F(ObjectCommands, ExojsizeGivesTheWindowSizeAtTheCurrentPosition) {
+TEST_P(ObjectCommands, ExojsizeGivesTheWindowSizeAtTheCurrentPosition) {
     HWND button = add_button();
     HWND input = add_input();  // its client area is smaller than its window by the edge
     HWND trackbar = make_trackbar(window_, 69);
@@ -554,7 +557,7 @@ TEST_F(ObjectCommands, ExojsizeGivesTheWindowSizeAtTheCurrentPosition) {
 
 // --- exscset, inpswd ---
 
-TEST_F(ObjectCommands, ExscsetShowsAndHidesTheVerticalScrollBar) {
+TEST_P(ObjectCommands, ExscsetShowsAndHidesTheVerticalScrollBar) {
     window_.set_object_size(150, 60);
     HWND input = add_input();
     RECT client{};
@@ -576,7 +579,7 @@ TEST_F(ObjectCommands, ExscsetShowsAndHidesTheVerticalScrollBar) {
     for (int number : {64, 128, -1}) EXPECT_EQ(-1, call("exscset", window_.record(), number, 1)) << number;
 }
 
-TEST_F(ObjectCommands, InpswdShowsTheInputAsAsterisks) {
+TEST_P(ObjectCommands, InpswdShowsTheInputAsAsterisks) {
     HWND plain = add_input("plain");
     HWND secret = add_input("secret");
     const DWORD style = style_of(secret);
@@ -588,7 +591,7 @@ TEST_F(ObjectCommands, InpswdShowsTheInputAsAsterisks) {
     EXPECT_EQ("secret", text_of(secret)) << "the text itself stays";
     EXPECT_EQ(0, SendMessageA(plain, EM_GETPASSWORDCHAR, 0, 0));
 
-    window_.fields().objects[63] = host::handle_param(plain);
+    window_.set_object(63, plain);
     EXPECT_EQ(0, call("inpswd", window_.record(), 63));
     EXPECT_EQ('*', SendMessageA(plain, EM_GETPASSWORDCHAR, 0, 0)) << "object 63";
 
@@ -617,8 +620,9 @@ protected:
 
     HWND input_ = nullptr, first_ = nullptr, second_ = nullptr, seventieth_ = nullptr;
 };
+CISWWRA_ON_BOTH_RUNTIMES(ObjectFocus);
 
-TEST_F(ObjectFocus, ExobjselSetsAndFindsThePluginControlWithTheFocus) {
+TEST_P(ObjectFocus, ExobjselSetsAndFindsThePluginControlWithTheFocus) {
     EXPECT_EQ(0, call("exobjsel", 0, 70));
     EXPECT_EQ(seventieth_, GetFocus());
     EXPECT_EQ(-6, call("exobjsel", 0, -1)) << "control 70 is entry 6";
@@ -630,7 +634,7 @@ TEST_F(ObjectFocus, ExobjselSetsAndFindsThePluginControlWithTheFocus) {
     EXPECT_EQ(first_, GetFocus()) << "the query leaves the focus alone";
 }
 
-TEST_F(ObjectFocus, ExobjselQueryAnswers0WhenNoPluginControlHasTheFocus) {
+TEST_P(ObjectFocus, ExobjselQueryAnswers0WhenNoPluginControlHasTheFocus) {
     ASSERT_EQ(never_filled, 66);
     const struct {
         const char* what;
@@ -645,7 +649,7 @@ TEST_F(ObjectFocus, ExobjselQueryAnswers0WhenNoPluginControlHasTheFocus) {
     }
 }
 
-TEST_F(ObjectFocus, ExobjselLeavesTheFocusForEmptyEntriesAndRejectedNumbers) {
+TEST_P(ObjectFocus, ExobjselLeavesTheFocusForEmptyEntriesAndRejectedNumbers) {
     SetFocus(input_);
     const struct {
         int number, result;
@@ -659,7 +663,7 @@ TEST_F(ObjectFocus, ExobjselLeavesTheFocusForEmptyEntriesAndRejectedNumbers) {
 
 // --- exfree: dragged through the system's move loop ---
 
-TEST_F(ObjectCommands, ExfreeRejectsPluginNumbers) {
+TEST_P(ObjectCommands, ExfreeRejectsPluginNumbers) {
     make_trackbar(window_, 64);
     for (int number : {64, 128, -1}) EXPECT_EQ(-1, call("exfree", window_.record(), number)) << number;
 }

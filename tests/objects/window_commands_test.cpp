@@ -18,6 +18,7 @@
 #include "host/plugin.h"
 #include "host/regions.h"
 #include "host/user.h"
+#include "tests/both_runtimes.h"
 
 namespace {
 
@@ -204,28 +205,36 @@ TEST(Wsexwin, RejectedCallsLeaveTheWindowVisibleAndUnchanged) {
 // exhinfo
 
 TEST(Exhinfo, EveryTypeHandsBackItsFieldOfTheRecord) {
-    host::StandInWindow window({.id = 3, .width = 120, .height = 90});
-    window.set_position(17, 23);
     const int offsets[] = {0,   4,   8,   12,  60,  64,  72,  80,  84,  88,  92,  96,  100, 104, 108,
                            112, 116, 120, 124, 128, 132, 136, 140, 420, 676, 680, 684, 688, 52};
-    const auto* record = reinterpret_cast<const unsigned char*>(&window.fields());
-    window.fields().object_modes[0] = 0x31;
-    for (int type = 0; type <= 28; ++type) {
-        std::int32_t field;
-        std::memcpy(&field, record + offsets[type], sizeof field);
-        SCOPED_TRACE(::testing::Message() << "type " << type << ", offset " << offsets[type] << ", field " << field);
-        EXPECT_EQ(-field, call("exhinfo", window.record(), type, 0));
+    for (const host::Runtime runtime : host::both_runtimes) {
+        SCOPED_TRACE(host::runtime_name(runtime));
+        const bool hsp3 = runtime == host::Runtime::hsp3;
+        host::StandInWindow window({.id = 3, .width = 120, .height = 90, .runtime = runtime});
+        window.add_button("zero");
+        window.set_position(17, 23);
+        const auto* record = reinterpret_cast<const unsigned char*>(&window.fields());
+        window.fields().object_modes[0] = 0x31;
+        for (int type = 0; type <= 28; ++type) {
+            std::int32_t field;
+            std::memcpy(&field, record + offsets[type], sizeof field);
+            // HSP 3's record: the same head; the mode of object 0 from its list; nothing past its end.
+            if (hsp3 && type == 23) field = host::hsp3_button_mode;
+            if (hsp3 && type >= 24 && type <= 27) field = 0;
+            SCOPED_TRACE(::testing::Message() << "type " << type << ", offset " << offsets[type] << ", field " << field);
+            EXPECT_EQ(-field, call("exhinfo", window.record(), type, 0));
+        }
+        // The fields the host fills, by their meaning.
+        EXPECT_EQ(-120, call("exhinfo", window.record(), 1));
+        EXPECT_EQ(-90, call("exhinfo", window.record(), 2));
+        EXPECT_EQ(-3, call("exhinfo", window.record(), 6));
+        EXPECT_EQ(-17, call("exhinfo", window.record(), 14));
+        EXPECT_EQ(-23, call("exhinfo", window.record(), 15));
+        EXPECT_EQ(-host::pass_through_value(60), call("exhinfo", window.record(), 4));
+        EXPECT_EQ(hsp3 ? 0 : -host::pass_through_value(688), call("exhinfo", window.record(), 27));
+        EXPECT_EQ(-static_cast<std::int32_t>(reinterpret_cast<std::uintptr_t>(window.hwnd())),
+                  call("exhinfo", window.record(), 28));
     }
-    // The fields the host fills, by their meaning.
-    EXPECT_EQ(-120, call("exhinfo", window.record(), 1));
-    EXPECT_EQ(-90, call("exhinfo", window.record(), 2));
-    EXPECT_EQ(-3, call("exhinfo", window.record(), 6));
-    EXPECT_EQ(-17, call("exhinfo", window.record(), 14));
-    EXPECT_EQ(-23, call("exhinfo", window.record(), 15));
-    EXPECT_EQ(-host::pass_through_value(60), call("exhinfo", window.record(), 4));
-    EXPECT_EQ(-host::pass_through_value(688), call("exhinfo", window.record(), 27));
-    EXPECT_EQ(-static_cast<std::int32_t>(reinterpret_cast<std::uintptr_t>(window.hwnd())),
-              call("exhinfo", window.record(), 28));
 }
 
 TEST(Exhinfo, ObjectWordsAndTypesOutOfRange) {
@@ -241,6 +250,22 @@ TEST(Exhinfo, ObjectWordsAndTypesOutOfRange) {
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << "type " << c.type << ", index " << c.index);
         EXPECT_EQ(c.result, call("exhinfo", window.record(), c.type, c.index));
+    }
+    // HSP 3: the mode of each object in its list, 0 for a deleted one or a number past the list.
+    host::StandInWindow hsp3({.palette = true, .runtime = host::Runtime::hsp3});
+    hsp3.add_button("zero");
+    hsp3.add_input("one");
+    hsp3.add_button("two");
+    hsp3.delete_object(2);
+    const struct {
+        int type, index, result;
+    } hsp3_cases[] = {
+        {23, 0, -host::hsp3_button_mode}, {23, 1, -host::hsp3_input_mode}, {23, 2, 0}, {23, 3, 0}, {23, 63, 0},
+        {23, 64, -host::hsp3_button_mode}, {29, 0, -1}, {3, 0, -1}, {24, 0, 0}, {26, 0, 0},
+    };
+    for (const auto& c : hsp3_cases) {
+        SCOPED_TRACE(::testing::Message() << "HSP 3, type " << c.type << ", index " << c.index);
+        EXPECT_EQ(c.result, call("exhinfo", hsp3.record(), c.type, c.index));
     }
 }
 
@@ -350,9 +375,10 @@ TEST(FormDrag, TheVariableMustHold256AfterEachWait) {
         {0, {256, 0}, {100, 20}},    // only the values after the waits count
         {1, {1}, {100}},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(::testing::Message() << "before " << c.before << ", after the first wait " << c.after_wait[0]);
-        auto variable = host::GuardedVariable::integers({c.before});
+    for (const auto& [runtime, c] : both_runtimes::each_on_both_runtimes(cases)) {
+        SCOPED_TRACE(::testing::Message() << host::runtime_name(runtime) << ", before " << c.before
+                                          << ", after the first wait " << c.after_wait[0]);
+        auto variable = host::GuardedVariable::integers({c.before}, runtime);
         waits = {variable.ints().data(), c.after_wait, {}};
         EXPECT_EQ(-1, call("formdrag", variable.record(), handle_param(window.hwnd())));
         EXPECT_EQ(c.waited, waits.waited);
@@ -524,10 +550,11 @@ TEST_F(Foreground, ActwinCopiesWithinTheVariableAndWholeCharacters) {
         {long_title, 512, long_title.substr(0, 254)},  // at most 255 bytes with the NUL
         {"", 8, ""},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(::testing::Message() << "title of " << c.title.size() << " bytes, capacity " << c.capacity);
+    for (const auto& [runtime, c] : both_runtimes::each_on_both_runtimes(cases)) {
+        SCOPED_TRACE(::testing::Message() << host::runtime_name(runtime) << ", title of " << c.title.size()
+                                          << " bytes, capacity " << c.capacity);
         SetWindowTextA(window_.hwnd(), c.title.c_str());
-        auto title = host::GuardedVariable::string("", c.capacity);
+        auto title = host::GuardedVariable::string("", c.capacity, runtime);
         EXPECT_EQ(-static_cast<int>(c.copied.size()), call("actwin", title.record(), handle_param(window_.hwnd())));
         EXPECT_EQ(c.copied, title.text());
     }
@@ -535,6 +562,14 @@ TEST_F(Foreground, ActwinCopiesWithinTheVariableAndWholeCharacters) {
     auto no_room = host::GuardedVariable::integers(0);
     EXPECT_EQ(0, call("actwin", no_room.record(), handle_param(window_.hwnd())));
     EXPECT_EQ(host::string_type, no_room.type());
+    // HSP 3: a block of any size is filled up to its last byte; an integer variable stays as it was.
+    SetWindowTextA(window_.hwnd(), "Target window");
+    auto odd_block = host::GuardedVariable::string("", 9, host::Runtime::hsp3);
+    EXPECT_EQ(-8, call("actwin", odd_block.record(), handle_param(window_.hwnd())));
+    EXPECT_EQ("Target w", odd_block.text());
+    auto integers = host::GuardedVariable::integers({1, 2, 3, 4}, host::Runtime::hsp3);
+    EXPECT_EQ(0, call("actwin", integers.record(), handle_param(window_.hwnd()))) << "no room for a string";
+    EXPECT_EQ((std::vector<std::int32_t>{1, 2, 3, 4}), std::vector<std::int32_t>(integers.ints().begin(), integers.ints().end()));
 }
 
 // Serial: the caption's state follows the active window. FlashWindow reports the state after the
@@ -581,9 +616,11 @@ TEST(Gethwnd, TheWindowUnderAPointAndItsClassName) {
         {"button", over_button, button, "Button"},
         {"desktop", {1010, 750}, GetDesktopWindow(), "#32769"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.where);
-        auto handle = host::GuardedVariable::string("", 4);
+    for (const auto& [runtime, c] : both_runtimes::each_on_both_runtimes(cases)) {
+        SCOPED_TRACE(::testing::Message() << host::runtime_name(runtime) << ", " << c.where);
+        // HSP 2 retags a string; HSP 3 writes only into an integer variable.
+        auto handle = runtime == host::Runtime::hsp2 ? host::GuardedVariable::string("", 4)
+                                                     : host::GuardedVariable::integers({0}, runtime);
         auto name = host::GuardedVariable::string("", 256);
         EXPECT_EQ(-static_cast<int>(c.class_name.size()),
                   call("gethwnd", handle.record(), c.point.x, c.point.y, host::address_param(name.bytes().data())));

@@ -17,6 +17,7 @@
 #include "host/guarded_text.h"
 #include "host/import_patch.h"
 #include "host/plugin.h"
+#include "tests/both_runtimes.h"
 #include "host/regions.h"
 
 namespace {
@@ -257,12 +258,14 @@ TEST_F(BitmapFiles, GetbmsizeStoresWidthAndHeight) {
         {"palette.bmp", 17, 9, 8, false},
         {"top_down.bmp", 5, 7, 24, true},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
+    for (const auto& [runtime, c] : both_runtimes::each_on_both_runtimes(cases)) {
+        SCOPED_TRACE(::testing::Message() << host::runtime_name(runtime) << ", " << c.name);
         const std::string path = file(c.name);
         write_bitmap_file(path, c.width, c.height, c.bits, c.top_down);
         const host::GuardedText name(path);
-        auto size = host::GuardedVariable::string("text", 8);
+        // HSP 2 retags a string; HSP 3 writes only into an integer variable.
+        auto size = runtime == host::Runtime::hsp2 ? host::GuardedVariable::string("text", 8)
+                                                   : host::GuardedVariable::integers(2, 0, runtime);
         EXPECT_EQ(0, call("getbmsize", size.record(), name.address()));
         EXPECT_EQ(host::integer_type, size.type()) << "an integer variable afterwards";
         EXPECT_EQ(c.width, size.ints()[0]) << "width";

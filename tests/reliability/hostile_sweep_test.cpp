@@ -1,8 +1,8 @@
 // Every command of the table called with hostile values in each parameter in turn, against sane
 // values for the others: integers at the edges of every range, strings, variables, buffers and
-// window records that end against an inaccessible page. A call that writes or reads past its
-// bounds crashes the program (the sandbox names the call), a call that does not return ends it,
-// and a call that was rejected must have changed nothing that can be seen.
+// window records (HSP 2's and HSP 3's) that end against an inaccessible page. A call that writes
+// or reads past its bounds crashes the program (the sandbox names the call), a call that does not
+// return ends it, and a call that was rejected must have changed nothing that can be seen.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -110,11 +110,14 @@ public:
         : main_({.id = 0, .width = 200, .height = 150, .title = "sweep main"}),
           second_({.id = 1, .width = 120, .height = 90, .x = 300, .title = "sweep second"}),
           palette_({.id = 2, .width = 64, .height = 48, .palette = true, .x = 500, .title = "sweep palette"}),
+          hsp3_({.id = 3, .width = 120, .height = 90, .y = 300, .title = "sweep HSP 3", .runtime = host::Runtime::hsp3}),
+          hsp3_without_objects_({.id = 4, .width = 80, .height = 60, .x = 300, .y = 300,
+                                 .title = "sweep HSP 3 without objects", .runtime = host::Runtime::hsp3}),
           main_record_(sizeof(host::WindowRecord), host::GuardedEdge::end),
           second_record_(sizeof(host::WindowRecord), host::GuardedEdge::end),
           palette_record_(sizeof(host::WindowRecord), host::GuardedEdge::end),
           guarded_bits_(second_, {.width = 5, .height = 3}) {
-        for (host::StandInWindow* window : {&main_, &second_}) {
+        for (host::StandInWindow* window : {&main_, &second_, &hsp3_}) {
             window->set_position(4, 4);
             window->set_object_size(60, 20);
             window->add_button("button");
@@ -130,9 +133,13 @@ public:
         std::memcpy(main_record_.data(), &main_.fields(), sizeof(host::WindowRecord));
         std::memcpy(second_record_.data(), &second_.fields(), sizeof(host::WindowRecord));
         std::memcpy(palette_record_.data(), &palette_.fields(), sizeof(host::WindowRecord));
+        hsp3_.record();  // HSP 3's records (guarded already) take the head as it is now
+        hsp3_without_objects_.record();
     }
 
-    bool alive() const { return main_.alive() && second_.alive() && palette_.alive(); }
+    bool alive() const {
+        return main_.alive() && second_.alive() && palette_.alive() && hsp3_.alive() && hsp3_without_objects_.alive();
+    }
     host::StandInWindow& main() { return main_; }
     host::StandInWindow& second() { return second_; }
 
@@ -144,12 +151,14 @@ public:
         return {{"main window", host::address_param(main_record_.data())},
                 {"second window", host::address_param(second_record_.data())},
                 {"palette window", host::address_param(palette_record_.data())},
-                {"5x3 guarded bitmap without DC", guarded_bits_.record()}};
+                {"5x3 guarded bitmap without DC", guarded_bits_.record()},
+                {"HSP 3 window with objects", hsp3_.record()},
+                {"HSP 3 window without objects", hsp3_without_objects_.record()}};
     }
     Param main_record() { return host::address_param(main_record_.data()); }
 
 private:
-    host::StandInWindow main_, second_, palette_;
+    host::StandInWindow main_, second_, palette_, hsp3_, hsp3_without_objects_;
     host::GuardedBuffer main_record_, second_record_, palette_record_;
     host::GuardedBitmap guarded_bits_;
 };
@@ -243,6 +252,16 @@ std::vector<Argument> hostile_arguments(ParamKind kind, Bed& bed) {
         variants.push_back(variable_argument(host::GuardedVariable::string(japanese_text(), 64),
                                              "string of 64 bytes in Shift_JIS"));
         variants.push_back(variable_argument(host::GuardedVariable::string(long_text, 512), "string of 512 bytes"));
+        // HSP 3's copies: integers, strings of their exact block size, a clone of ten bytes.
+        variants.push_back(variable_argument(host::GuardedVariable::integers(1, 0, host::Runtime::hsp3),
+                                             "HSP 3, of one integer"));
+        variants.push_back(variable_argument(
+            host::GuardedVariable::integers({INT_MIN, INT_MAX, -1, 256}, host::Runtime::hsp3), "HSP 3, of four edge integers"));
+        variants.push_back(variable_argument(host::GuardedVariable::string("", 64, host::Runtime::hsp3),
+                                             "HSP 3, string of 64 bytes"));
+        variants.push_back(variable_argument(host::GuardedVariable::string(japanese_text(), 71, host::Runtime::hsp3),
+                                             "HSP 3, string of 71 bytes in Shift_JIS"));
+        variants.push_back(variable_argument(host::GuardedVariable::string_clone("abc", 10), "HSP 3, clone of 10 bytes"));
         break;
     case ParamKind::buffer:
         variants.push_back(buffer_argument("", 1024, "empty, of 1024 bytes"));

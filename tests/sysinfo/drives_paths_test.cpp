@@ -16,6 +16,7 @@
 #include "host/host_variable.h"
 #include "host/import_patch.h"
 #include "host/plugin.h"
+#include "tests/both_runtimes.h"
 #include "tests/sysinfo/result_variables.h"
 
 namespace {
@@ -28,10 +29,12 @@ using sysinfo_test::elements;
 using sysinfo_test::expect_untouched;
 using sysinfo_test::untouched_integers;
 
-// A string variable holding an earlier text, typed as an integer so that the retyping shows.
-GuardedVariable string_variable(int capacity_bytes, std::string_view earlier = "earlier") {
-    GuardedVariable variable = GuardedVariable::string(earlier, capacity_bytes);
-    variable.fields().type = host::integer_type;
+// A string variable holding an earlier text, on HSP 2 typed as an integer so that the retyping
+// shows (HSP 3 writes a string only into a string variable).
+GuardedVariable string_variable(int capacity_bytes, std::string_view earlier = "earlier",
+                                host::Runtime runtime = host::Runtime::hsp2) {
+    GuardedVariable variable = GuardedVariable::string(earlier, capacity_bytes, runtime);
+    if (runtime == host::Runtime::hsp2) variable.fields().type = host::integer_type;
     return variable;
 }
 
@@ -40,13 +43,15 @@ GuardedVariable string_variable(int capacity_bytes, std::string_view earlier = "
 TEST(Getdvtype, TypeAndRootOfEveryDriveNumber) {
     for (int number = 1; number <= 26; ++number) {
         const std::string root = std::string(1, static_cast<char>('A' + number - 1)) + ":\\";
-        SCOPED_TRACE(root);
-        GuardedVariable type = untouched_integers(1);
-        GuardedVariable root_buffer = GuardedVariable::string("", 4);  // ends against an inaccessible page
-        EXPECT_EQ(0, call("getdvtype", type.record(), number, 0, address_param(root_buffer.bytes().data())));
-        EXPECT_EQ(host::integer_type, type.type());
-        EXPECT_EQ(static_cast<std::int32_t>(GetDriveTypeA(root.c_str())), type.ints()[0]);
-        EXPECT_EQ(root, root_buffer.text());
+        for (const host::Runtime runtime : host::both_runtimes) {
+            SCOPED_TRACE(::testing::Message() << host::runtime_name(runtime) << ", " << root);
+            GuardedVariable type = untouched_integers(1, runtime);
+            GuardedVariable root_buffer = GuardedVariable::string("", 4);  // ends against an inaccessible page
+            EXPECT_EQ(0, call("getdvtype", type.record(), number, 0, address_param(root_buffer.bytes().data())));
+            EXPECT_EQ(host::integer_type, type.type());
+            EXPECT_EQ(static_cast<std::int32_t>(GetDriveTypeA(root.c_str())), type.ints()[0]);
+            EXPECT_EQ(root, root_buffer.text());
+        }
     }
 }
 
@@ -259,13 +264,17 @@ TEST(FolderQueries, TheSystemAndTemporaryFolders) {
         std::string expected;
         std::uint16_t mode;  // the mode word afterwards
     } cases[] = {{"getsysdir", system, 0}, {"gettmpdir", temp, 7}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.command);
-        GuardedVariable folder = string_variable(256);
-        folder.fields().mode = 7;
+    for (const auto& [runtime, c] : both_runtimes::each_on_both_runtimes(cases)) {
+        SCOPED_TRACE(::testing::Message() << host::runtime_name(runtime) << ", " << c.command);
+        GuardedVariable folder = string_variable(256, "earlier", runtime);
+        if (runtime == host::Runtime::hsp2) folder.fields().mode = 7;
         EXPECT_EQ(0, call(c.command, folder.record()));
         EXPECT_EQ(host::string_type, folder.type());
-        EXPECT_EQ(c.mode, folder.fields().mode);
+        if (runtime == host::Runtime::hsp2) {
+            EXPECT_EQ(c.mode, folder.fields().mode);
+        } else {
+            EXPECT_EQ(host::hsp3_own_memory, folder.hsp3_fields().mode) << "HSP 3's mode word is its own";
+        }
         EXPECT_EQ(c.expected, folder.text());
     }
 }
@@ -427,10 +436,11 @@ TEST(Getexname, TheTenOperations) {
         {"\"C:\\my dir\\a b.txt\"", 7, "C:\\my dir\\a b.txt", nullptr},
         {"  C:\\x.txt  ", 8, "C:\\x.txt", nullptr},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.path << ", operation " << c.operation);
+    for (const auto& [runtime, c] : both_runtimes::each_on_both_runtimes(cases)) {
+        SCOPED_TRACE(::testing::Message() << host::runtime_name(runtime) << ", " << c.path << ", operation "
+                                          << c.operation);
         PathBuffer path(c.path);
-        GuardedVariable result = string_variable(256);
+        GuardedVariable result = string_variable(256, "earlier", runtime);
         EXPECT_EQ(0, call("getexname", result.record(), path.address(), c.operation));
         EXPECT_EQ(host::string_type, result.type());
         EXPECT_EQ(c.result, result.text());
@@ -481,38 +491,41 @@ TEST(Getexname, WithoutShlwapiMinus1) {
 TEST(SmallVariables, NothingIsWrittenPastTheVariable) {
     // Each variable (8 bytes) ends against an inaccessible page. The commands that copy the text
     // themselves cut it to whole characters; the system calls, told the room, refuse or cut.
-    char system[MAX_PATH], temp[MAX_PATH];
-    GetSystemDirectoryA(system, MAX_PATH);
-    GetTempPathA(MAX_PATH, temp);
-    PathBuffer extension_path("C:\\dir\\file.extension");
-    PathBuffer japanese(host::sjis(u8"D:\\xy\\フォルダ\\書類.txt"));
-    const host::GuardedText full_path(system);
-    const struct {
-        const char* command;
-        host::Param p2, p3;
-        bool copied_by_the_plugin;
-        std::string expected;  // copied: the text cut; otherwise the whole answer
-    } cases[] = {
-        {"getexname", extension_path.address(), 2, true, ".extens"},
-        {"getexname", japanese.address(), 1, true, "D:\\xy\\"},  // the next character would need bytes 7 and 8
-        {"getsysfol", CSIDL_FONTS, 0, true, special_folder(CSIDL_FONTS).substr(0, 7)},
-        {"getlong", full_path.address(), 0, false, system},
-        {"getshort", full_path.address(), 0, false, system},
-        {"getsysdir", 0, 0, false, system},
-        {"gettmpdir", 0, 0, false, temp},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.command);
-        GuardedVariable result = string_variable(8, "abc");
-        call(c.command, result.record(), c.p2, c.p3);
-        EXPECT_EQ(host::string_type, result.type());
-        const std::string text = result.text();
-        ASSERT_LT(text.size(), 8u) << "expected a NUL within the variable";
-        if (c.copied_by_the_plugin) {
-            EXPECT_EQ(c.expected, text);
-        } else {
-            EXPECT_TRUE(text == "abc" || c.expected.rfind(text, 0) == 0)
-                << "expected the earlier text or a start of " << c.expected << ", got " << text;
+    // The paths are rewritten in place: each runtime gets its own.
+    for (const host::Runtime runtime : host::both_runtimes) {
+        char system[MAX_PATH], temp[MAX_PATH];
+        GetSystemDirectoryA(system, MAX_PATH);
+        GetTempPathA(MAX_PATH, temp);
+        PathBuffer extension_path("C:\\dir\\file.extension");
+        PathBuffer japanese(host::sjis(u8"D:\\xy\\フォルダ\\書類.txt"));
+        const host::GuardedText full_path(system);
+        const struct {
+            const char* command;
+            host::Param p2, p3;
+            bool copied_by_the_plugin;
+            std::string expected;  // copied: the text cut; otherwise the whole answer
+        } cases[] = {
+            {"getexname", extension_path.address(), 2, true, ".extens"},
+            {"getexname", japanese.address(), 1, true, "D:\\xy\\"},  // the next character would need bytes 7 and 8
+            {"getsysfol", CSIDL_FONTS, 0, true, special_folder(CSIDL_FONTS).substr(0, 7)},
+            {"getlong", full_path.address(), 0, false, system},
+            {"getshort", full_path.address(), 0, false, system},
+            {"getsysdir", 0, 0, false, system},
+            {"gettmpdir", 0, 0, false, temp},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(::testing::Message() << host::runtime_name(runtime) << ", " << c.command);
+            GuardedVariable result = string_variable(8, "abc", runtime);
+            call(c.command, result.record(), c.p2, c.p3);
+            EXPECT_EQ(host::string_type, result.type());
+            const std::string text = result.text();
+            ASSERT_LT(text.size(), 8u) << "expected a NUL within the variable";
+            if (c.copied_by_the_plugin) {
+                EXPECT_EQ(c.expected, text);
+            } else {
+                EXPECT_TRUE(text == "abc" || c.expected.rfind(text, 0) == 0)
+                    << "expected the earlier text or a start of " << c.expected << ", got " << text;
+            }
         }
     }
 }

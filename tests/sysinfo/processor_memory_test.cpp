@@ -17,6 +17,7 @@
 #include "host/host_variable.h"
 #include "host/import_patch.h"
 #include "host/plugin.h"
+#include "tests/both_runtimes.h"
 #include "tests/sysinfo/result_variables.h"
 
 namespace {
@@ -86,12 +87,13 @@ TEST(Getplatos, CodeForEachPlatformAndVersion) {
     version_query_succeeds = true;
     host::PluginImportPatch patch("kernel32.dll", "GetVersionExA", reinterpret_cast<const void*>(answer_version));
     ASSERT_TRUE(patch.active());
-    for (const auto& c : cases) {
-        SCOPED_TRACE(::testing::Message() << "platform " << c.platform << ", major version " << c.major);
+    for (const auto& [runtime, c] : both_runtimes::each_on_both_runtimes(cases)) {
+        SCOPED_TRACE(::testing::Message() << host::runtime_name(runtime) << ", platform " << c.platform
+                                          << ", major version " << c.major);
         answered_version = {};
         answered_version.dwPlatformId = c.platform;
         answered_version.dwMajorVersion = c.major;
-        GuardedVariable platform = untouched_integers(1);
+        GuardedVariable platform = untouched_integers(1, runtime);
         EXPECT_EQ(0, call("getplatos", platform.record()));
         EXPECT_EQ(host::integer_type, platform.type());
         if (c.written) {
@@ -644,9 +646,13 @@ TEST(Getproces, NameAndNumberOfEveryProcessorType) {
         answered_processor_type = c.type;
         // Each variable ends against an inaccessible page. 16 bytes hold every name; in 12 bytes
         // INTEL_PENTIUM (13 characters) is cut, and in 4 bytes all are.
-        for (const int bytes : {16, 12, 4}) {
-            SCOPED_TRACE(::testing::Message() << bytes << "-byte variable");
-            GuardedVariable name = GuardedVariable::integers(bytes / 4, sysinfo_test::untouched_value);
+        const int sizes[] = {16, 12, 4};
+        for (const auto& [runtime, bytes] : both_runtimes::each_on_both_runtimes(sizes)) {
+            SCOPED_TRACE(::testing::Message() << host::runtime_name(runtime) << ", " << bytes << "-byte variable");
+            // HSP 2: integers until now; HSP 3: a string block of that size.
+            GuardedVariable name = runtime == host::Runtime::hsp2
+                                       ? GuardedVariable::integers(bytes / 4, sysinfo_test::untouched_value)
+                                       : GuardedVariable::string("", bytes, runtime);
             EXPECT_EQ(c.result, call("getproces", name.record()));
             EXPECT_EQ(host::string_type, name.type());
             EXPECT_EQ(std::string(c.name).substr(0, bytes - 1), name.text()) << "expected the name within the variable";
@@ -709,11 +715,11 @@ TEST(Getwinmem, EveryUnitAndMemoryLoad) {
     };
     host::PluginImportPatch patch("kernel32.dll", "GlobalMemoryStatus", reinterpret_cast<const void*>(answer_memory_status));
     ASSERT_TRUE(patch.active());
-    for (const auto& c : cases) {
-        SCOPED_TRACE(::testing::Message() << "load " << c.load << ", unit " << c.unit);
+    for (const auto& [runtime, c] : both_runtimes::each_on_both_runtimes(cases)) {
+        SCOPED_TRACE(::testing::Message() << host::runtime_name(runtime) << ", load " << c.load << ", unit " << c.unit);
         answered_memory = memory_status(c.load);
         memory_record_length = 0;
-        GuardedVariable memory = untouched_integers(7);
+        GuardedVariable memory = untouched_integers(7, runtime);
         EXPECT_EQ(c.result, call("getwinmem", memory.record(), c.unit));
         EXPECT_EQ(32u, memory_record_length) << "expected dwLength 32";
         EXPECT_EQ(host::integer_type, memory.type());
@@ -758,10 +764,10 @@ TEST(Excinfo, RedGreenBlueOfTheSystemColourIndex0WhenOutOfRange) {
         int index;
     } cases[] = {{0, 0}, {COLOR_WINDOW, COLOR_WINDOW}, {COLOR_HIGHLIGHT, COLOR_HIGHLIGHT}, {28, 28},
                  {29, 0}, {-1, 0}, {INT_MIN, 0}, {INT_MAX, 0}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(::testing::Message() << "index " << c.given);
+    for (const auto& [runtime, c] : both_runtimes::each_on_both_runtimes(cases)) {
+        SCOPED_TRACE(::testing::Message() << host::runtime_name(runtime) << ", index " << c.given);
         const COLORREF colour = GetSysColor(c.index);
-        GuardedVariable rgb = untouched_integers(3);
+        GuardedVariable rgb = untouched_integers(3, runtime);
         EXPECT_EQ(0, call("excinfo", rgb.record(), c.given));
         EXPECT_EQ(host::integer_type, rgb.type());
         EXPECT_EQ((std::vector<std::int32_t>{GetRValue(colour), GetGValue(colour), GetBValue(colour)}),

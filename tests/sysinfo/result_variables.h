@@ -1,5 +1,6 @@
-// Result variables for the query commands: integers a command must leave alone, typed as a string
-// so that the retyping shows, and their elements read back.
+// Result variables for the query commands: integers a command must leave alone, on HSP 2 typed as
+// a string so that the retyping shows (HSP 3 writes only into a variable of the type it writes),
+// and their elements read back.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,9 +14,9 @@ namespace sysinfo_test {
 
 inline constexpr std::int32_t untouched_value = 0x5A5A5A5A;
 
-inline host::GuardedVariable untouched_integers(int count) {
-    host::GuardedVariable variable = host::GuardedVariable::integers(count, untouched_value);
-    variable.fields().type = host::string_type;
+inline host::GuardedVariable untouched_integers(int count, host::Runtime runtime = host::Runtime::hsp2) {
+    host::GuardedVariable variable = host::GuardedVariable::integers(count, untouched_value, runtime);
+    if (runtime == host::Runtime::hsp2) variable.fields().type = host::string_type;
     return variable;
 }
 
