@@ -59,8 +59,6 @@ inline constexpr std::uint32_t lowest_address = 0x10000;
 // window's creation, cls) stores the limit 1024 at +292, which nothing else changes, and every
 // window belongs to the runtime's window manager, whose address is at +304.
 struct Hsp3WindowLayout {
-    static constexpr int record_size = 444;
-    static constexpr int shared_head_end = 164;  // +0..+163 are laid out as HSP 2's
     static constexpr int object_list = 284;
     static constexpr int object_entries = 288;
     static constexpr int object_limit = 292;
