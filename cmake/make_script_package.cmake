@@ -35,14 +35,31 @@ function(to_html text out)
 endfunction()
 
 # ---------------------------------------------------------------------------------------------
-# The declaration header, in table order. Comment lines give each command's call form.
-set(header "; Ciswwra.dll - declarations of its ${command_count} commands for HSP 2\r\n")
+# The declaration header, in table order, for HSP 2 and HSP 3 alike. Comment lines give each
+# command's call form. A command whose name is one of HSP 3's own commands is declared there under
+# another name (the HSP 3 compiler defines __hsp30__); it binds the same export.
+set(hsp3_name_objcolor exobjcolor)  # objcolor is a built-in command of HSP 3
+
+set(header "; Ciswwra.dll - declarations of its ${command_count} commands for HSP 2 and HSP 3\r\n")
 string(APPEND header "; Generated from the plugin's command table; see the command reference for each command.\r\n")
 string(APPEND header "#uselib \"Ciswwra.dll\"\r\n")
 foreach(name IN LISTS commands)
     call_form(en ${name} form)
     string(REPLACE "${backslash_mark}" "\\" form "${form}")
-    string(APPEND header "; ${form}\r\n#func ${name} ${name} ${bits_${name}}\r\n")
+    if(DEFINED hsp3_name_${name})
+        set(renamed "${hsp3_name_${name}}")
+        if(renamed IN_LIST commands)
+            message(FATAL_ERROR "${name}: its HSP 3 name ${renamed} is another command of the table")
+        endif()
+        string(REGEX REPLACE "^${name}" "${renamed}" renamed_form "${form}")
+        string(APPEND header "#ifdef __hsp30__\r\n")
+        string(APPEND header "; ${renamed_form}\r\n#func ${renamed} ${name} ${bits_${name}}\r\n")
+        string(APPEND header "#else\r\n")
+        string(APPEND header "; ${form}\r\n#func ${name} ${name} ${bits_${name}}\r\n")
+        string(APPEND header "#endif\r\n")
+    else()
+        string(APPEND header "; ${form}\r\n#func ${name} ${name} ${bits_${name}}\r\n")
+    endif()
 endforeach()
 
 get_filename_component(header_folder "${HEADER}" DIRECTORY)
@@ -228,6 +245,13 @@ foreach(language IN LISTS languages)
         string(APPEND html "${intro}")
     endif()
     string(APPEND html "<h2>${label_${language}_family}</h2>\n<ul>\n${family_links}</ul>\n")
+    # What differs on the HSP 3 runtime: docs/<language>/hsp3.txt, plain paragraphs.
+    if(EXISTS "${DOCS}/${language}/hsp3.txt")
+        read_masked_lines("${DOCS}/${language}/hsp3.txt" lines)
+        list(JOIN lines "\n" text)
+        paragraphs("${text}" section)
+        string(APPEND html "<h2 id=\"hsp3\">${label_${language}_hsp3}</h2>\n${section}")
+    endif()
     list(LENGTH index_names count)
     string(APPEND html "<h2>${label_${language}_index} (${count})</h2>\n<table>\n")
     string(APPEND html "<tr><th>${label_${language}_command}</th><th>${label_${language}_family}</th><th>${label_${language}_summary}</th></tr>\n")

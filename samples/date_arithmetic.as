@@ -4,9 +4,15 @@
 	screen 0, 400, 260
 	title "“ú•t‚ÌŒvZ"
 
+#ifdef __hsp30__
+	year = gettime(0)	; HSP 3: gettime is a function
+	month = gettime(1)
+	day = gettime(3)
+#else
 	gettime year, 0
 	gettime month, 1
 	gettime day, 3
+#endif
 
 	julius year, month, day
 	today = stat

@@ -1,6 +1,7 @@
 // The declaration header Ciswwra.as beside the DLL: it binds exactly the commands of the table, and
 // its HSP 2 type bits, decoded as the HSP compiler decodes them, pass each parameter in the kind the
-// command takes.
+// command takes. HSP 2 and HSP 3 read the same file: an "#ifdef __hsp30__" block declares a command
+// under another name for HSP 3, where its own name is a built-in command.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -33,7 +34,9 @@ struct Header {
     std::string text;
     int uselib_lines = 0;
     bool uselib_first = false;
-    std::vector<Declaration> declarations;
+    std::vector<Declaration> declarations;        // what the HSP 2 compiler reads
+    std::vector<Declaration> hsp3_declarations;   // what the HSP 3 compiler reads (__hsp30__ defined)
+    std::vector<std::string> renamed_for_hsp3;    // HSP 2 names declared otherwise under HSP 3
 };
 
 std::string header_path() {
@@ -64,6 +67,10 @@ Header read_header() {
     std::istringstream lines(header.text);
     std::string line;
     std::string comment;
+    // Inside "#ifdef __hsp30__": the branch for HSP 3, then after "#else" the one for HSP 2.
+    enum class Branch { both, hsp3, hsp2 } branch = Branch::both;
+    std::vector<Declaration> hsp3_branch;
+    std::vector<Declaration> hsp2_branch;
     while (std::getline(lines, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (line.empty()) continue;
@@ -75,7 +82,26 @@ Header read_header() {
         std::istringstream words(line);
         std::string directive;
         words >> directive;
-        if (directive == "#uselib") {
+        if (directive == "#ifdef") {
+            std::string symbol;
+            words >> symbol;
+            if (symbol != "__hsp30__" || branch != Branch::both) throw std::runtime_error("unexpected " + line);
+            branch = Branch::hsp3;
+        } else if (directive == "#else") {
+            if (branch != Branch::hsp3) throw std::runtime_error("#else outside an #ifdef __hsp30__ block");
+            branch = Branch::hsp2;
+        } else if (directive == "#endif") {
+            if (branch != Branch::hsp2) throw std::runtime_error("#endif without the #else for HSP 2");
+            if (hsp3_branch.size() != 1 || hsp2_branch.size() != 1)
+                throw std::runtime_error("an #ifdef __hsp30__ block must declare one command in each branch");
+            header.hsp3_declarations.push_back(hsp3_branch.front());
+            header.declarations.push_back(hsp2_branch.front());
+            header.renamed_for_hsp3.push_back(hsp2_branch.front().name);
+            hsp3_branch.clear();
+            hsp2_branch.clear();
+            branch = Branch::both;
+        } else if (directive == "#uselib") {
+            if (branch != Branch::both) throw std::runtime_error("#uselib inside an #ifdef block");
             if (header.declarations.empty()) header.uselib_first = true;
             ++header.uselib_lines;
             std::string library;
@@ -89,12 +115,20 @@ Header read_header() {
             if (!value) throw std::runtime_error("unreadable type of " + declaration.name + ": " + bits);
             declaration.bits = *value;
             declaration.call_form = comment;
-            header.declarations.push_back(declaration);
+            switch (branch) {
+            case Branch::both:
+                header.declarations.push_back(declaration);
+                header.hsp3_declarations.push_back(declaration);
+                break;
+            case Branch::hsp3: hsp3_branch.push_back(declaration); break;
+            case Branch::hsp2: hsp2_branch.push_back(declaration); break;
+            }
         } else {
             throw std::runtime_error("unexpected line in the header: " + line);
         }
         comment.clear();
     }
+    if (branch != Branch::both) throw std::runtime_error("an #ifdef __hsp30__ block is not closed");
     return header;
 }
 
@@ -249,6 +283,46 @@ TEST(ScriptHeader, KnownDeclarations) {
         EXPECT_EQ(c.bits, found->bits) << "expected #func " << c.name << " " << c.name << " " << type_text(c.bits) << ", found "
                                        << type_text(found->bits);
     }
+}
+
+// HSP 3 reads the other branch of each #ifdef __hsp30__ block: the same exports in the same order
+// with the same type bits, under a name of its own only where the block renames a command.
+TEST(ScriptHeader, Hsp3ReadsTheSameExportsUnderItsOwnNames) {
+    const Header header = read_header();
+    ASSERT_EQ(header.declarations.size(), header.hsp3_declarations.size())
+        << "HSP 2 and HSP 3 must each read one #func line for every command";
+    for (std::size_t i = 0; i < header.declarations.size(); ++i) {
+        const Declaration& hsp2 = header.declarations[i];
+        const Declaration& hsp3 = header.hsp3_declarations[i];
+        SCOPED_TRACE(hsp2.name);
+        EXPECT_EQ(hsp2.export_name, hsp3.export_name) << "HSP 3 declares " << hsp3.name << " for another export";
+        EXPECT_EQ(hsp2.bits, hsp3.bits) << "HSP 3 gets type " << type_text(hsp3.bits) << ", HSP 2 " << type_text(hsp2.bits);
+        const bool renamed = std::find(header.renamed_for_hsp3.begin(), header.renamed_for_hsp3.end(), hsp2.name) !=
+                             header.renamed_for_hsp3.end();
+        if (!renamed) {
+            EXPECT_EQ(hsp2.name, hsp3.name) << "only a command in an #ifdef __hsp30__ block has another name";
+            continue;
+        }
+        EXPECT_NE(hsp2.name, hsp3.name) << "an #ifdef __hsp30__ block that renames nothing";
+        const auto clash = std::find_if(std::begin(ciswwra::command_infos), std::end(ciswwra::command_infos),
+                                        [&](const ciswwra::CommandInfo& c) { return c.name == hsp3.name; });
+        EXPECT_EQ(std::end(ciswwra::command_infos), clash) << hsp3.name << " is the name of another command";
+        std::istringstream form(hsp3.call_form);
+        std::string word;
+        form >> word;
+        EXPECT_EQ(hsp3.name, word) << "the call form above the HSP 3 line shows the HSP 3 name: \"" << hsp3.call_form << "\"";
+        EXPECT_EQ(hsp2.call_form.substr(hsp2.name.size()), hsp3.call_form.substr(hsp3.name.size()))
+            << "the same arguments under both names";
+    }
+}
+
+// HSP 3's own command objcolor (the compiler's table of built-ins) would hide the plugin's.
+TEST(ScriptHeader, Hsp3NamesTheObjectColourCommandExobjcolor) {
+    const Header header = read_header();
+    const auto found = std::find_if(header.hsp3_declarations.begin(), header.hsp3_declarations.end(),
+                                    [](const Declaration& d) { return d.export_name == "objcolor"; });
+    ASSERT_NE(header.hsp3_declarations.end(), found) << "expected an HSP 3 declaration binding objcolor";
+    EXPECT_EQ("exobjcolor", found->name) << "expected #func exobjcolor objcolor under __hsp30__";
 }
 
 }  // namespace

@@ -1,0 +1,60 @@
+# Every command of the table that takes a variable (p1 kind variable) or addresses the runtime's
+# objects 0..63 is called and checked by some HSP 3 script in tests/hsp3: a statement starting with
+# the command's HSP 3 name, and a check_* line naming the command.
+#   cmake -DTABLE=frame/command_table.h -DSCRIPTS=tests/hsp3 -P check_coverage.cmake
+cmake_minimum_required(VERSION 3.21)
+
+# Commands of other families that take an object number 0..63 of the runtime.
+set(host_object_commands spinctl objtips objcur imgobj exhinfo)
+# Families of the table (its comment lines) whose commands all address objects.
+set(object_families "object commands" "object colours")
+# Names a command has under HSP 3 where its own is a built-in there (as the header declares it).
+set(hsp3_name_objcolor exobjcolor)
+
+file(READ "${TABLE}" table)
+string(REGEX MATCHALL "/\\* [a-z ,]+ \\*/|X\\([a-z0-9_]+, *[a-z]+, *[a-z]+" items "${table}")
+set(required "")
+set(family "")
+foreach(item IN LISTS items)
+    if(item MATCHES "^/\\* ([a-z ,]+) \\*/$")
+        set(family "${CMAKE_MATCH_1}")
+    elseif(item MATCHES "^X\\(([a-z0-9_]+), *[a-z]+, *([a-z]+)$")
+        set(name "${CMAKE_MATCH_1}")
+        if(name STREQUAL "name")
+            continue()
+        endif()
+        if(CMAKE_MATCH_2 STREQUAL "variable" OR family IN_LIST object_families OR name IN_LIST host_object_commands)
+            list(APPEND required "${name}")
+        endif()
+    endif()
+endforeach()
+list(LENGTH required count)
+if(count EQUAL 0)
+    message(FATAL_ERROR "no variable or object commands read from ${TABLE}: the table's form has changed")
+endif()
+
+file(GLOB scripts "${SCRIPTS}/*.hsp")
+set(text "")
+foreach(script IN LISTS scripts)
+    file(READ "${script}" content)
+    string(APPEND text "\n${content}\n")
+endforeach()
+string(REPLACE "\r" "" text "${text}")
+
+set(missing "")
+foreach(name IN LISTS required)
+    set(word "${name}")
+    if(DEFINED hsp3_name_${name})
+        set(word "${hsp3_name_${name}}")
+    endif()
+    if(NOT text MATCHES "(\n|:)[ \t]*${word}([ \t]|\n)")
+        list(APPEND missing "${name} (never called as ${word})")
+    elseif(NOT text MATCHES "check_[a-z]+ \"${name}\"")
+        list(APPEND missing "${name} (no check names it)")
+    endif()
+endforeach()
+if(missing)
+    list(JOIN missing "\n  " list)
+    message(FATAL_ERROR "commands that no HSP 3 script exercises:\n  ${list}")
+endif()
+message(STATUS "all ${count} variable and object commands are called and checked by the HSP 3 scripts")
