@@ -114,14 +114,16 @@ Result __stdcall xgrfset(Param p1, Param p2, Param p3, Param) {
     // order of their addresses instead (bottom-up storage), which memory serves much faster.
     const bool blocks_apart = !bytes_overlap(block_bytes(source, from_x, from_y, pixels, rows),
                                              block_bytes(destination, to_x, to_y, pixels, rows));
+    const bool palette = source.bytes_per_pixel() == 1;
+    const KeyedCopyLoops loops = fastest_keyed_copy_loops(!palette);
     for (std::int64_t i = 0; i < rows; ++i) {
         const std::int64_t row = blocks_apart ? rows - 1 - i : i;
         const unsigned char* from = source.pixel(from_x, from_y + row);
         unsigned char* to = destination.pixel(to_x, to_y + row);
-        if (source.bytes_per_pixel() == 1) {
-            copy_keyed_run(from, to, pixels, settings.key_red);
+        if (palette) {
+            copy_keyed_run(loops, from, to, pixels, settings.key_red);
         } else {
-            copy_keyed_run(from, to, pixels, key);
+            copy_keyed_run(loops, from, to, pixels, key);
         }
     }
     return succeeded;
