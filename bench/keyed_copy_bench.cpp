@@ -143,8 +143,14 @@ double time_of(const Run& run) {
 struct PathTime {
     KeyedCopyLoops loops;
     double copy_ms, floor_ms;
+    // The same on a few rows done over and over, which stay in the processor's cache: there the
+    // memory costs little and the ratio shows what the loops' instructions cost.
+    double cached_copy_ms, cached_floor_ms;
     bool same_as_xgrfset;
 };
+
+constexpr int cached_rows = 32;     // 96 KB of each bitmap in full colour
+constexpr int cached_repeats = 24;
 
 struct Measurement {
     KeyedCopyLoops loops;  // the ones xgrfset uses here
@@ -217,8 +223,8 @@ Measurement measure(bool palette, Content content, int rounds) {
     for (const KeyedCopyLoops loops : {KeyedCopyLoops::plain, KeyedCopyLoops::sse, KeyedCopyLoops::avx2}) {
         if (loops > ciswwra::fastest_keyed_copy_loops(!palette)) break;
         std::fill(path_pixels.bytes().begin(), path_pixels.bytes().end(), 0xFF);
-        const auto run_loops = [&] {
-            for (int row = 0; row < height; ++row) {
+        const auto copy_rows = [&](int rows) {
+            for (int row = 0; row < rows; ++row) {
                 const unsigned char* from = source_bytes + row * row_bytes;
                 unsigned char* to = path_pixels.bytes().data() + row * row_bytes;
                 if (palette) {
@@ -228,13 +234,24 @@ Measurement measure(bool palette, Content content, int rounds) {
                 }
             }
         };
+        const auto run_loops = [&] { copy_rows(height); };
         const auto run_loops_floor = [&] { traffic_floor(loops, source_bytes, floor_target, bytes); };
-        std::vector<double> copy_times, loops_floor_times;
+        const auto run_cached = [&] {
+            for (int i = 0; i < cached_repeats; ++i) copy_rows(cached_rows);
+        };
+        const auto run_cached_floor = [&] {
+            for (int i = 0; i < cached_repeats; ++i) traffic_floor(loops, source_bytes, floor_target, cached_rows * row_bytes);
+        };
+        std::vector<double> copy_times, loops_floor_times, cached_times, cached_floor_times;
         for (int round = 0; round < rounds; ++round) {
             copy_times.push_back(time_of(run_loops));
             loops_floor_times.push_back(time_of(run_loops_floor));
+            cached_times.push_back(time_of(run_cached));
+            cached_floor_times.push_back(time_of(run_cached_floor));
         }
-        result.paths.push_back({loops, median(copy_times), median(loops_floor_times), same_bytes(path_pixels, keyed_pixels)});
+        copy_rows(height);  // the whole block once more, after the cached rounds, for the comparison
+        result.paths.push_back({loops, median(copy_times), median(loops_floor_times), median(cached_times),
+                                median(cached_floor_times), same_bytes(path_pixels, keyed_pixels)});
     }
     return result;
 }
@@ -245,6 +262,11 @@ int main(int argc, char** argv) {
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 31;
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     try {
+        const ciswwra::VectorSupport support = ciswwra::read_vector_support();
+        std::printf("processor and system: SSE2 kept %s, SSSE3 %s, AVX %s, AVX2 %s, XGETBV on %s, kept state 0x%x\n",
+                    support.sse2_kept ? "yes" : "no", support.ssse3 ? "yes" : "no", support.avx ? "yes" : "no",
+                    support.avx2 ? "yes" : "no", support.xgetbv_enabled ? "yes" : "no",
+                    static_cast<unsigned>(support.kept_state));
         std::printf("xgrfset of a %d x %d block, median of %d rounds; ratios from this run\n", width, height, rounds);
         std::printf("floor: the source and the destination read and the destination written, unkeyed, in registers "
                     "as wide as xgrfset's loops\n");
@@ -271,16 +293,19 @@ int main(int argc, char** argv) {
             }
         }
         std::printf("\nthe copy's loops over the same rows, each against the floor of its own register width "
-                    "(no targets)\n");
-        std::printf("%-12s %-8s %-6s %9s %9s %11s %s\n", "mode", "content", "loops", "copy", "floor", "copy/floor",
-                    "same picture");
+                    "(no targets); and on %d rows done %d times, which stay in the cache\n",
+                    cached_rows, cached_repeats);
+        std::printf("%-12s %-8s %-6s %9s %9s %11s %9s %9s %11s %s\n", "mode", "content", "loops", "copy", "floor",
+                    "copy/floor", "cached", "floor", "copy/floor", "same picture");
         for (std::size_t i = 0; i < measurements.size(); ++i) {
             const bool palette = i >= 2;
             for (const PathTime& path : measurements[i].paths) {
                 targets_met &= path.same_as_xgrfset;
-                std::printf("%-12s %-8s %-6s %7.3fms %7.3fms %11.2f %s\n", palette ? "palette" : "full colour",
-                            i % 2 == 0 ? "sprites" : "noise", name_of(path.loops, palette), path.copy_ms, path.floor_ms,
-                            path.copy_ms / path.floor_ms, path.same_as_xgrfset ? "yes" : "NO");
+                std::printf("%-12s %-8s %-6s %7.3fms %7.3fms %11.2f %7.3fms %7.3fms %11.2f %s\n",
+                            palette ? "palette" : "full colour", i % 2 == 0 ? "sprites" : "noise",
+                            name_of(path.loops, palette), path.copy_ms, path.floor_ms, path.copy_ms / path.floor_ms,
+                            path.cached_copy_ms, path.cached_floor_ms, path.cached_copy_ms / path.cached_floor_ms,
+                            path.same_as_xgrfset ? "yes" : "NO");
             }
         }
         std::printf("targets %s\n", targets_met ? "met" : "NOT met");
