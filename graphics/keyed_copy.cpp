@@ -142,18 +142,6 @@ __attribute__((target("sse2"), force_align_arg_pointer)) std::size_t copy_blocks
 // 32 colours at a time: two blocks of 16 side by side, one in each half of the 32-byte
 // registers (byte shifts and shuffles stay within a half), so each half does what the 16-byte
 // loop does; what is left is done as one block of 16 and then by the plain loop.
-inline __attribute__((target("avx2"), always_inline)) __m256i load_halves(const unsigned char* low,
-                                                                           const unsigned char* high) {
-    return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(low))),
-                                   _mm_loadu_si128(reinterpret_cast<const __m128i*>(high)), 1);
-}
-
-inline __attribute__((target("avx2"), always_inline)) void store_halves(unsigned char* low, unsigned char* high,
-                                                                         __m256i value) {
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(low), _mm256_castsi256_si128(value));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(high), _mm256_extracti128_si256(value, 1));
-}
-
 __attribute__((target("avx2"), force_align_arg_pointer)) std::size_t copy_blocks_avx2(const unsigned char* source,
                                                                                        unsigned char* destination,
                                                                                        std::size_t pixels, Bgr key) {
