@@ -325,6 +325,60 @@ TEST(Xgrfset, LargeBlocksFollowThePixelByPixelRule) {
     }
 }
 
+TEST(Xgrfset, BlocksAsWideAsBothBitmapsFollowThePixelByPixelRule) {
+    // Rows without padding in both bitmaps lie one after another: such a block is copied as one
+    // stretch; any padding, a narrower block or another width keeps it row by row.
+    const struct {
+        bool palette;
+        int source_width, destination_width, height;
+        int sx, sy, dx, dy, w, h;
+    } cases[] = {
+        {true, 32, 32, 6, 0, 0, 0, 0, 32, 6},   {true, 64, 64, 5, 0, 1, 0, 2, 64, 3},
+        {true, 33, 33, 4, 0, 0, 0, 0, 33, 4},   {true, 32, 64, 4, 0, 0, 0, 0, 32, 4},
+        {true, 32, 32, 4, 1, 0, 0, 0, 31, 4},   {false, 4, 4, 7, 0, 0, 0, 0, 4, 7},
+        {false, 32, 32, 5, 0, 0, 0, 1, 32, 4},  {false, 36, 36, 3, 0, 0, 0, 0, 36, 3},
+        {false, 33, 33, 4, 0, 0, 0, 0, 33, 4},  {false, 32, 36, 4, 0, 0, 0, 0, 32, 4},
+        {false, 32, 32, 4, 0, 0, 1, 0, 32, 4},
+    };
+    std::mt19937 generator(4242);
+    host::StandInWindow window({.width = 4, .height = 4});
+    for (const auto& c : cases) {
+        for (const host::GuardedEdge edge : {host::GuardedEdge::end, host::GuardedEdge::start}) {
+            SCOPED_TRACE(::testing::Message() << (c.palette ? "palette " : "full colour ") << c.source_width << " x "
+                                              << c.height << " -> " << c.destination_width << ": " << c.w << " x "
+                                              << c.h << " from " << c.sx << "," << c.sy << " to " << c.dx << ","
+                                              << c.dy << (edge == host::GuardedEdge::end ? ", guards at the ends"
+                                                                                          : ", guards at the starts"));
+            host::GuardedBitmap source(window, {.width = c.source_width, .height = c.height, .palette = c.palette,
+                                                .guard = edge});
+            host::GuardedBitmap destination(window, {.width = c.destination_width, .height = c.height,
+                                                     .palette = c.palette, .guard = edge});
+            const std::uint32_t key_value = c.palette ? key_index : key;
+            for (host::GuardedBitmap* bitmap : {&source, &destination}) {
+                const host::PixelView pixels = bitmap->pixels();
+                for (int y = 0; y < pixels.height(); ++y) {
+                    for (int x = 0; x < pixels.width(); ++x) {
+                        const std::uint32_t any = c.palette ? generator() % 256 : generator() & 0xFFFFFFu;
+                        pixel_map::write(pixels, x, y, generator() % 2 == 0 ? key_value : any);
+                    }
+                }
+            }
+            const std::span<unsigned char> destination_bytes = destination.pixels().bytes();
+            std::vector<unsigned char> expected(destination_bytes.begin(), destination_bytes.end());
+            host::WindowRecord expected_record = destination.fields();
+            expected_record.pixel_bits = host::address_param(expected.data());
+            copy_pixel_by_pixel(source.pixels(), c.sx, c.sy, host::PixelView(expected_record), c.dx, c.dy, c.w, c.h,
+                                key_value);
+
+            EXPECT_EQ(0, copy_block(source, c.palette, c.sx, c.sy, destination, c.dx, c.dy, c.w, c.h));
+            const auto difference = std::mismatch(destination_bytes.begin(), destination_bytes.end(), expected.begin());
+            EXPECT_TRUE(difference.first == destination_bytes.end())
+                << "first difference at byte " << difference.first - destination_bytes.begin() << ": expected "
+                << int{*difference.second} << ", found " << int{*difference.first};
+        }
+    }
+}
+
 TEST(XgrfsetClipping, NeverTouchesAByteOutsideEitherBitmap) {
     constexpr int far_away = INT_MAX - 1;
     const struct {
