@@ -288,6 +288,24 @@ bool picture_bits_in_place(const HostWindow& window, int width, int height, Pict
     return true;
 }
 
+// The rows of 24- or 32-bit pixels (blue, green, red, and a spare byte for 32), the pixel's size
+// known to the compiler; false when GDI ran short.
+template <std::size_t bytes_per_pixel>
+bool add_rows_of(RunRegionBuilder& region, const PictureBits& picture, int width, int height) {
+    const unsigned char* line = picture.top_row;
+    const unsigned char blue = line[0], green = line[1], red = line[2];
+    for (int y = 0; y < height; ++y, line += picture.row_step) {
+        const auto kept = [&](int x) { return differs(line + x * bytes_per_pixel, blue, green, red); };
+        if (!add_runs_of_row(region, y, width, kept)) return false;
+    }
+    return true;
+}
+
+bool add_rows_of_colours(RunRegionBuilder& region, const PictureBits& picture, int width, int height) {
+    return picture.bits_per_pixel == 24 ? add_rows_of<3>(region, picture, width, height)
+                                        : add_rows_of<4>(region, picture, width, height);
+}
+
 // The region of the pixels unlike the top-left one, read in place; nullptr when GDI ran short.
 HRGN region_of_pixels_unlike_corner(const PictureBits& picture, int width, int height) {
     RunRegionBuilder region;
@@ -299,13 +317,8 @@ HRGN region_of_pixels_unlike_corner(const PictureBits& picture, int width, int h
         for (int y = 0; y < height; ++y, line += picture.row_step) {
             if (!add_runs_of_row(region, y, width, [&](int x) { return unsigned{kept[line[x]]}; })) return nullptr;
         }
-    } else {
-        const std::size_t step = picture.bits_per_pixel / 8;  // blue, green, red, and a spare byte for 32
-        const unsigned char blue = line[0], green = line[1], red = line[2];
-        for (int y = 0; y < height; ++y, line += picture.row_step) {
-            const auto kept = [&](int x) { return differs(line + x * step, blue, green, red); };
-            if (!add_runs_of_row(region, y, width, kept)) return nullptr;
-        }
+    } else if (!add_rows_of_colours(region, picture, width, height)) {
+        return nullptr;
     }
     return region.finish();
 }
