@@ -114,14 +114,22 @@ Result __stdcall xgrfset(Param p1, Param p2, Param p3, Param) {
     // order of their addresses instead (bottom-up storage), which memory serves much faster.
     const bool blocks_apart = !bytes_overlap(block_bytes(source, from_x, from_y, pixels, rows),
                                              block_bytes(destination, to_x, to_y, pixels, rows));
-    for (std::int64_t i = 0; i < rows; ++i) {
+    const bool palette = source.bytes_per_pixel() == 1;
+    const KeyedCopyLoops loops = fastest_keyed_copy_loops(!palette);
+    // A block as wide as both bitmaps, whose rows have no padding, lies in each bitmap as one
+    // stretch of bytes: taken in the order of their addresses its rows are one run.
+    const std::size_t row_bytes = pixels * static_cast<std::size_t>(source.bytes_per_pixel());
+    const bool one_run = blocks_apart && source.stride() == row_bytes && destination.stride() == row_bytes;
+    const std::int64_t runs = one_run ? 1 : rows;
+    const std::size_t run_pixels = one_run ? pixels * static_cast<std::size_t>(rows) : pixels;
+    for (std::int64_t i = 0; i < runs; ++i) {
         const std::int64_t row = blocks_apart ? rows - 1 - i : i;
         const unsigned char* from = source.pixel(from_x, from_y + row);
         unsigned char* to = destination.pixel(to_x, to_y + row);
-        if (source.bytes_per_pixel() == 1) {
-            copy_keyed_run(from, to, pixels, settings.key_red);
+        if (palette) {
+            copy_keyed_run(loops, from, to, run_pixels, settings.key_red);
         } else {
-            copy_keyed_run(from, to, pixels, key);
+            copy_keyed_run(loops, from, to, run_pixels, key);
         }
     }
     return succeeded;

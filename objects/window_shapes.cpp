@@ -154,23 +154,49 @@ private:
     void* data_;
 };
 
-// Adds one row's runs of kept pixels to the region; false when GDI ran short.
+// Adds one row's runs of kept pixels to the region; false when GDI ran short. kept(x) answers 1
+// for a kept pixel, 0 for one cut away. The places where runs start and end are gathered a chunk
+// at a time without a branch on each pixel: on a noisy picture a branch on the pixel goes the
+// wrong way at nearly every run.
 template <typename Kept>
 bool add_runs_of_row(RunRegionBuilder& region, int y, int width, const Kept& kept) {
-    for (int x = 0; x < width;) {
-        if (!kept(x)) {
-            ++x;
-            continue;
+    constexpr int chunk = 256;
+    int edges[chunk];
+    unsigned inside = 0;  // whether the last pixel looked at was kept
+    int run_start = 0;    // where the open run started, while inside
+    for (int first = 0; first < width; first += chunk) {
+        const int end = std::min(width, first + chunk);
+        int count = 0;
+        unsigned previous = inside;
+        for (int x = first; x < end; ++x) {
+            const unsigned now = kept(x);
+            edges[count] = x;
+            count += static_cast<int>(now ^ previous);
+            previous = now;
         }
-        const int start = x;
-        while (x < width && kept(x)) ++x;
-        if (!region.add_run(start, x, y)) return false;
+        // The edges alternate between a run's start and its end, the first being an end when a
+        // run was open at the end of the chunk before.
+        int i = 0;
+        if (inside != 0 && count > 0) {
+            if (!region.add_run(run_start, edges[0], y)) return false;
+            i = 1;
+        }
+        for (; i + 1 < count; i += 2) {
+            if (!region.add_run(edges[i], edges[i + 1], y)) return false;
+        }
+        if (i < count) run_start = edges[i];  // opened in this chunk, still open
+        inside = previous;
     }
-    return true;
+    return inside == 0 || region.add_run(run_start, width, y);
 }
 
 constexpr bool same_colour(const RGBQUAD& a, const RGBQUAD& b) {
     return a.rgbRed == b.rgbRed && a.rgbGreen == b.rgbGreen && a.rgbBlue == b.rgbBlue;
+}
+
+// 1 when the three bytes differ from the key's anywhere, else 0, without a branch.
+constexpr unsigned differs(const unsigned char* pixel, unsigned char blue, unsigned char green, unsigned char red) {
+    return ((pixel[0] ^ blue) | (pixel[1] ^ green) | (pixel[2] ^ red)) != 0;
 }
 
 // Rows are read from the bitmap in bands of about this many bytes as 32-bit pixels.
@@ -210,7 +236,7 @@ HRGN region_of_pixels_unlike_corner(HDC dc, HBITMAP bitmap, int width, int heigh
         for (int row = 0; row < rows; ++row) {
             const RGBQUAD* const line = pixels + static_cast<std::size_t>(rows - 1 - row) * width;
             if (!add_runs_of_row(region, band_top + row, width,
-                                 [&](int x) { return !same_colour(line[x], key); })) {
+                                 [&](int x) { return differs(reinterpret_cast<const unsigned char*>(line + x), key.rgbBlue, key.rgbGreen, key.rgbRed); })) {
                 return nullptr;
             }
         }
@@ -262,6 +288,24 @@ bool picture_bits_in_place(const HostWindow& window, int width, int height, Pict
     return true;
 }
 
+// The rows of 24- or 32-bit pixels (blue, green, red, and a spare byte for 32), the pixel's size
+// known to the compiler; false when GDI ran short.
+template <std::size_t bytes_per_pixel>
+bool add_rows_of(RunRegionBuilder& region, const PictureBits& picture, int width, int height) {
+    const unsigned char* line = picture.top_row;
+    const unsigned char blue = line[0], green = line[1], red = line[2];
+    for (int y = 0; y < height; ++y, line += picture.row_step) {
+        const auto kept = [&](int x) { return differs(line + x * bytes_per_pixel, blue, green, red); };
+        if (!add_runs_of_row(region, y, width, kept)) return false;
+    }
+    return true;
+}
+
+bool add_rows_of_colours(RunRegionBuilder& region, const PictureBits& picture, int width, int height) {
+    return picture.bits_per_pixel == 24 ? add_rows_of<3>(region, picture, width, height)
+                                        : add_rows_of<4>(region, picture, width, height);
+}
+
 // The region of the pixels unlike the top-left one, read in place; nullptr when GDI ran short.
 HRGN region_of_pixels_unlike_corner(const PictureBits& picture, int width, int height) {
     RunRegionBuilder region;
@@ -271,18 +315,10 @@ HRGN region_of_pixels_unlike_corner(const PictureBits& picture, int width, int h
         bool kept[256];
         for (int i = 0; i < 256; ++i) kept[i] = !same_colour(picture.colours[i], picture.colours[line[0]]);
         for (int y = 0; y < height; ++y, line += picture.row_step) {
-            if (!add_runs_of_row(region, y, width, [&](int x) { return kept[line[x]]; })) return nullptr;
+            if (!add_runs_of_row(region, y, width, [&](int x) { return unsigned{kept[line[x]]}; })) return nullptr;
         }
-    } else {
-        const std::size_t step = picture.bits_per_pixel / 8;  // blue, green, red, and a spare byte for 32
-        const unsigned char blue = line[0], green = line[1], red = line[2];
-        for (int y = 0; y < height; ++y, line += picture.row_step) {
-            const auto kept = [&](int x) {
-                const unsigned char* const pixel = line + x * step;
-                return pixel[0] != blue || pixel[1] != green || pixel[2] != red;
-            };
-            if (!add_runs_of_row(region, y, width, kept)) return nullptr;
-        }
+    } else if (!add_rows_of_colours(region, picture, width, height)) {
+        return nullptr;
     }
     return region.finish();
 }

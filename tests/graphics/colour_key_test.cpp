@@ -1,5 +1,6 @@
 // Colour-keyed block copy between window bitmaps, read back from the bitmaps' bits and through
-// GDI, on the windows' real DIB sections and on bits that lie against an inaccessible page.
+// GDI, on the windows' real DIB sections and on bits that lie against an inaccessible page; and
+// each kind of the copy's loops (plain, SSE2/SSSE3, AVX2) run on its own against the plain ones.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -11,6 +12,7 @@
 #include <span>
 #include <vector>
 
+#include "graphics/keyed_copy.h"
 #include "host/guarded_buffer.h"
 #include "host/host_window.h"
 #include "host/plugin.h"
@@ -323,6 +325,60 @@ TEST(Xgrfset, LargeBlocksFollowThePixelByPixelRule) {
     }
 }
 
+TEST(Xgrfset, BlocksAsWideAsBothBitmapsFollowThePixelByPixelRule) {
+    // Rows without padding in both bitmaps lie one after another: such a block is copied as one
+    // stretch; any padding, a narrower block or another width keeps it row by row.
+    const struct {
+        bool palette;
+        int source_width, destination_width, height;
+        int sx, sy, dx, dy, w, h;
+    } cases[] = {
+        {true, 32, 32, 6, 0, 0, 0, 0, 32, 6},   {true, 64, 64, 5, 0, 1, 0, 2, 64, 3},
+        {true, 33, 33, 4, 0, 0, 0, 0, 33, 4},   {true, 32, 64, 4, 0, 0, 0, 0, 32, 4},
+        {true, 32, 32, 4, 1, 0, 0, 0, 31, 4},   {false, 4, 4, 7, 0, 0, 0, 0, 4, 7},
+        {false, 32, 32, 5, 0, 0, 0, 1, 32, 4},  {false, 36, 36, 3, 0, 0, 0, 0, 36, 3},
+        {false, 33, 33, 4, 0, 0, 0, 0, 33, 4},  {false, 32, 36, 4, 0, 0, 0, 0, 32, 4},
+        {false, 32, 32, 4, 0, 0, 1, 0, 32, 4},
+    };
+    std::mt19937 generator(4242);
+    host::StandInWindow window({.width = 4, .height = 4});
+    for (const auto& c : cases) {
+        for (const host::GuardedEdge edge : {host::GuardedEdge::end, host::GuardedEdge::start}) {
+            SCOPED_TRACE(::testing::Message() << (c.palette ? "palette " : "full colour ") << c.source_width << " x "
+                                              << c.height << " -> " << c.destination_width << ": " << c.w << " x "
+                                              << c.h << " from " << c.sx << "," << c.sy << " to " << c.dx << ","
+                                              << c.dy << (edge == host::GuardedEdge::end ? ", guards at the ends"
+                                                                                          : ", guards at the starts"));
+            host::GuardedBitmap source(window, {.width = c.source_width, .height = c.height, .palette = c.palette,
+                                                .guard = edge});
+            host::GuardedBitmap destination(window, {.width = c.destination_width, .height = c.height,
+                                                     .palette = c.palette, .guard = edge});
+            const std::uint32_t key_value = c.palette ? key_index : key;
+            for (host::GuardedBitmap* bitmap : {&source, &destination}) {
+                const host::PixelView pixels = bitmap->pixels();
+                for (int y = 0; y < pixels.height(); ++y) {
+                    for (int x = 0; x < pixels.width(); ++x) {
+                        const std::uint32_t any = c.palette ? generator() % 256 : generator() & 0xFFFFFFu;
+                        pixel_map::write(pixels, x, y, generator() % 2 == 0 ? key_value : any);
+                    }
+                }
+            }
+            const std::span<unsigned char> destination_bytes = destination.pixels().bytes();
+            std::vector<unsigned char> expected(destination_bytes.begin(), destination_bytes.end());
+            host::WindowRecord expected_record = destination.fields();
+            expected_record.pixel_bits = host::address_param(expected.data());
+            copy_pixel_by_pixel(source.pixels(), c.sx, c.sy, host::PixelView(expected_record), c.dx, c.dy, c.w, c.h,
+                                key_value);
+
+            EXPECT_EQ(0, copy_block(source, c.palette, c.sx, c.sy, destination, c.dx, c.dy, c.w, c.h));
+            const auto difference = std::mismatch(destination_bytes.begin(), destination_bytes.end(), expected.begin());
+            EXPECT_TRUE(difference.first == destination_bytes.end())
+                << "first difference at byte " << difference.first - destination_bytes.begin() << ": expected "
+                << int{*difference.second} << ", found " << int{*difference.first};
+        }
+    }
+}
+
 TEST(XgrfsetClipping, NeverTouchesAByteOutsideEitherBitmap) {
     constexpr int far_away = INT_MAX - 1;
     const struct {
@@ -431,6 +487,252 @@ TEST(Xgrfset, LeavesTheWindowToTheHostsNextRepaint) {
     EXPECT_EQ(0, copy_block(window, false, 0, 0, window, 4, 4, 4, 4));
     RECT update{};
     EXPECT_FALSE(GetUpdateRect(window.hwnd(), &update, FALSE)) << "the window was not invalidated";
+}
+
+// The copy's loops -----------------------------------------------------------------------------
+// xgrfset takes the fastest loops the machine allows; these tests run each kind there is here on
+// its own, through the copy's own functions built into this program, against the plain loops on
+// the same rows. Runs lie against an inaccessible page, so a vector loop that reads or writes one
+// byte past either end of its run crashes the test.
+
+using ciswwra::KeyedCopyLoops;
+
+const char* name_of(KeyedCopyLoops loops) {
+    return loops == KeyedCopyLoops::plain ? "plain" : loops == KeyedCopyLoops::sse ? "SSE2/SSSE3" : "AVX2";
+}
+
+// The vector loops this machine allows for colours or indices (plain first); what it does not
+// allow cannot run here and is named in the test's output.
+std::vector<KeyedCopyLoops> vector_loops_here(bool colours) {
+    std::vector<KeyedCopyLoops> loops;
+    for (const KeyedCopyLoops kind : {KeyedCopyLoops::sse, KeyedCopyLoops::avx2}) {
+        if (kind <= ciswwra::fastest_keyed_copy_loops(colours)) {
+            loops.push_back(kind);
+        } else {
+            std::printf("[ note ] %s loops for %s not allowed on this machine: not run\n", name_of(kind),
+                        colours ? "colours" : "indices");
+        }
+    }
+    return loops;
+}
+
+constexpr ciswwra::Bgr loop_key{255, 0, 255};  // stored blue, green, red
+constexpr unsigned char loop_key_index = 7;
+
+// A run of pixels as stored, 3 bytes (colours) or 1 (indices) each.
+struct PixelRun {
+    bool colours;
+    std::vector<unsigned char> bytes;
+    std::size_t pixels() const { return bytes.size() / (colours ? 3 : 1); }
+};
+
+enum class PixelKind { key, near_key, other };
+
+void set_pixel(PixelRun& run, std::size_t i, PixelKind kind, std::mt19937& random) {
+    if (!run.colours) {
+        run.bytes[i] = kind == PixelKind::key        ? loop_key_index
+                       : kind == PixelKind::near_key ? static_cast<unsigned char>(loop_key_index + 1 + random() % 2)
+                                                     : static_cast<unsigned char>(random());
+        if (kind == PixelKind::other && run.bytes[i] == loop_key_index) run.bytes[i] = 0;
+        return;
+    }
+    unsigned char* const pixel = &run.bytes[3 * i];
+    pixel[0] = loop_key.blue;
+    pixel[1] = loop_key.green;
+    pixel[2] = loop_key.red;
+    if (kind == PixelKind::near_key) {
+        pixel[random() % 3] ^= static_cast<unsigned char>(1u << (random() % 8));  // one byte off the key's
+    } else if (kind == PixelKind::other) {
+        for (int b = 0; b < 3; ++b) pixel[b] = static_cast<unsigned char>(random());
+        if (pixel[1] == loop_key.green) pixel[1] ^= 0x40;
+    }
+}
+
+enum class Content { sprites, noise };
+
+// Sprites: keyed ground with opaque runs of 5..40 pixels (some next to near-key pixels).
+// Noise: each pixel the key, near the key or anything, at random.
+PixelRun make_run(bool colours, Content content, std::size_t pixels, std::mt19937& random) {
+    PixelRun run{colours, std::vector<unsigned char>(pixels * (colours ? 3 : 1))};
+    if (content == Content::noise) {
+        for (std::size_t i = 0; i < pixels; ++i) {
+            const unsigned kind = random() % 4;
+            set_pixel(run, i, kind < 2 ? PixelKind::key : kind == 2 ? PixelKind::near_key : PixelKind::other, random);
+        }
+        return run;
+    }
+    std::size_t i = 0;
+    bool opaque = random() % 2 == 0;
+    while (i < pixels) {
+        const std::size_t length = opaque ? 5 + random() % 36 : 1 + random() % 30;
+        for (std::size_t end = std::min(pixels, i + length); i < end; ++i) {
+            set_pixel(run, i, opaque ? (random() % 8 == 0 ? PixelKind::near_key : PixelKind::other) : PixelKind::key,
+                      random);
+        }
+        opaque = !opaque;
+    }
+    return run;
+}
+
+void copy_with(KeyedCopyLoops loops, const PixelRun& source, unsigned char* from, unsigned char* to) {
+    if (source.colours) {
+        ciswwra::copy_keyed_run(loops, from, to, source.pixels(), loop_key);
+    } else {
+        ciswwra::copy_keyed_run(loops, from, to, source.pixels(), loop_key_index);
+    }
+}
+
+// What the loops leave in a destination of the given bytes: the run copied from a source and
+// into a destination that each end (or start) exactly against an inaccessible page.
+std::vector<unsigned char> copied_by(KeyedCopyLoops loops, const PixelRun& source, const std::vector<unsigned char>& before,
+                                     host::GuardedEdge edge) {
+    const host::GuardedBuffer from(source.bytes.size(), edge);
+    const host::GuardedBuffer to(before.size(), edge);
+    std::copy(source.bytes.begin(), source.bytes.end(), from.data());
+    std::copy(before.begin(), before.end(), to.data());
+    copy_with(loops, source, from.data(), to.data());
+    EXPECT_TRUE(std::equal(source.bytes.begin(), source.bytes.end(), from.data())) << "the source is only read";
+    return std::vector<unsigned char>(to.data(), to.data() + before.size());
+}
+
+std::string first_difference(const std::vector<unsigned char>& expected, const std::vector<unsigned char>& actual,
+                             bool colours) {
+    const auto at = std::mismatch(expected.begin(), expected.end(), actual.begin());
+    if (at.first == expected.end()) return "none";
+    const std::size_t byte = static_cast<std::size_t>(at.first - expected.begin());
+    return "pixel " + std::to_string(byte / (colours ? 3 : 1)) + " byte " + std::to_string(byte) + ": expected " +
+           std::to_string(*at.first) + ", found " + std::to_string(*at.second);
+}
+
+TEST(KeyedCopyLoops, EachKindCopiesAsThePlainLoopsDoOnEveryRunLength) {
+    std::mt19937 random(20261230);
+    for (const bool colours : {true, false}) {
+        const std::vector<KeyedCopyLoops> kinds = vector_loops_here(colours);
+        // Every tail of 0..31 pixels after none to three blocks of 32, and longer rows.
+        std::vector<std::size_t> lengths;
+        for (std::size_t n = 1; n <= 4 * 32 + 31; ++n) lengths.push_back(n);
+        for (const std::size_t n : {255u, 256u, 257u, 1000u, 1024u}) lengths.push_back(n);
+        for (const Content content : {Content::sprites, Content::noise}) {
+            for (const std::size_t length : lengths) {
+                const PixelRun source = make_run(colours, content, length, random);
+                std::vector<unsigned char> before(source.bytes.size());
+                for (unsigned char& byte : before) byte = static_cast<unsigned char>(random());
+                const std::vector<unsigned char> expected =
+                    copied_by(KeyedCopyLoops::plain, source, before, host::GuardedEdge::end);
+                for (const KeyedCopyLoops kind : kinds) {
+                    for (const host::GuardedEdge edge : {host::GuardedEdge::end, host::GuardedEdge::start}) {
+                        SCOPED_TRACE(::testing::Message()
+                                     << name_of(kind) << (colours ? ", colours, " : ", indices, ")
+                                     << (content == Content::sprites ? "sprites, " : "noise, ") << length
+                                     << " pixels, guard page at the " << (edge == host::GuardedEdge::end ? "end" : "start"));
+                        const std::vector<unsigned char> actual = copied_by(kind, source, before, edge);
+                        ASSERT_TRUE(actual == expected) << "first difference: " << first_difference(expected, actual, colours);
+                    }
+                }
+            }
+        }
+    }
+}
+
+TEST(KeyedCopyLoops, OneKeyedOrOneOpaquePixelAtEveryPlaceOfTheVectorBlocks) {
+    std::mt19937 random(7);
+    for (const bool colours : {true, false}) {
+        // Two AVX2 blocks and one of 16 beside them: every byte place of every register half.
+        const std::size_t pixels = 32 * 2 + 16;
+        for (const KeyedCopyLoops kind : vector_loops_here(colours)) {
+            for (const bool single_key : {true, false}) {
+                for (std::size_t place = 0; place < pixels; ++place) {
+                    SCOPED_TRACE(::testing::Message() << name_of(kind) << (colours ? ", colours" : ", indices")
+                                                      << (single_key ? ": the key only at pixel " : ": opaque only at pixel ")
+                                                      << place);
+                    // The other pixels are the opposite, and those beside the place near the key.
+                    PixelRun source{colours, std::vector<unsigned char>(pixels * (colours ? 3 : 1))};
+                    for (std::size_t i = 0; i < pixels; ++i) {
+                        const bool keyed = (i == place) == single_key;
+                        set_pixel(source, i, keyed ? PixelKind::key : i + 1 == place || i == place + 1 ? PixelKind::near_key : PixelKind::other, random);
+                    }
+                    const std::vector<unsigned char> before(source.bytes.size(), 0x5A);
+                    const std::vector<unsigned char> actual = copied_by(kind, source, before, host::GuardedEdge::end);
+                    const std::size_t size = colours ? 3 : 1;
+                    for (std::size_t i = 0; i < pixels; ++i) {
+                        const bool keyed = (i == place) == single_key;
+                        const auto pixel = actual.begin() + static_cast<std::ptrdiff_t>(i * size);
+                        const auto expected = keyed ? before.begin() + static_cast<std::ptrdiff_t>(i * size)
+                                                    : source.bytes.begin() + static_cast<std::ptrdiff_t>(i * size);
+                        ASSERT_TRUE(std::equal(pixel, pixel + static_cast<std::ptrdiff_t>(size), expected))
+                            << "pixel " << i << (keyed ? " is the key and keeps the destination's bytes"
+                                                       : " is not the key and is copied");
+                    }
+                }
+            }
+        }
+    }
+}
+
+TEST(KeyedCopyLoops, RunsOverlappingInOneRowComeOutAsPixelByPixel) {
+    std::mt19937 random(99);
+    for (const bool colours : {true, false}) {
+        for (const KeyedCopyLoops kind : vector_loops_here(colours)) {
+            for (const int shift : {-40, -17, -3, -2, -1, 0, 1, 2, 3, 17, 40}) {
+                for (const std::size_t length : {15u, 16u, 33u, 100u}) {
+                    SCOPED_TRACE(::testing::Message() << name_of(kind) << (colours ? ", colours" : ", indices")
+                                                      << ": " << length << " pixels to " << shift << " from their place");
+                    const std::size_t size = colours ? 3 : 1;
+                    const PixelRun row = make_run(colours, Content::noise, length + 2 * 40, random);
+                    const std::size_t from = 40 * size;
+                    const std::size_t to = static_cast<std::size_t>(40 + shift) * size;
+                    const PixelRun part{colours, std::vector<unsigned char>(row.bytes.begin() + static_cast<std::ptrdiff_t>(from),
+                                                                       row.bytes.begin() + static_cast<std::ptrdiff_t>(from + length * size))};
+                    std::vector<unsigned char> expected = row.bytes;
+                    copy_with(KeyedCopyLoops::plain, part, expected.data() + from, expected.data() + to);
+                    std::vector<unsigned char> actual = row.bytes;
+                    copy_with(kind, part, actual.data() + from, actual.data() + to);
+                    ASSERT_TRUE(actual == expected) << "first difference: " << first_difference(expected, actual, colours);
+                }
+            }
+        }
+    }
+}
+
+TEST(KeyedCopyLoops, VectorLoopsOnlyWhereTheSystemKeepsTheirRegisters) {
+    using ciswwra::VectorSupport;
+    constexpr std::uint32_t x87_xmm_ymm = 0x7, x87_xmm = 0x3;
+    const struct {
+        const char* what;
+        VectorSupport support;
+        KeyedCopyLoops colours, indices;
+    } cases[] = {
+        {"a processor before SSE2, or Windows 95 (no IsProcessorFeaturePresent)", {}, KeyedCopyLoops::plain,
+         KeyedCopyLoops::plain},
+        {"Windows 95 on a processor with AVX2: nothing kept, XGETBV off", {false, true, true, false, true, 0},
+         KeyedCopyLoops::plain, KeyedCopyLoops::plain},
+        {"SSE2 without SSSE3", {true, false, false, false, false, 0}, KeyedCopyLoops::plain, KeyedCopyLoops::sse},
+        {"SSE2 and SSSE3", {true, true, false, false, false, 0}, KeyedCopyLoops::sse, KeyedCopyLoops::sse},
+        {"AVX2 on a system without XGETBV (no YMM state)", {true, true, true, false, true, 0}, KeyedCopyLoops::sse,
+         KeyedCopyLoops::sse},
+        {"AVX2 with XGETBV on but only the XMM state kept", {true, true, true, true, true, x87_xmm},
+         KeyedCopyLoops::sse, KeyedCopyLoops::sse},
+        {"AVX2 with the YMM state kept but not the XMM state", {true, true, true, true, true, 0x5},
+         KeyedCopyLoops::sse, KeyedCopyLoops::sse},
+        {"the YMM state kept, AVX without AVX2", {true, true, true, true, false, x87_xmm_ymm}, KeyedCopyLoops::sse,
+         KeyedCopyLoops::sse},
+        {"AVX2 bit without the AVX bit", {true, true, false, true, true, x87_xmm_ymm}, KeyedCopyLoops::sse,
+         KeyedCopyLoops::sse},
+        {"AVX2 with the XMM and YMM states kept", {true, true, true, true, true, x87_xmm_ymm}, KeyedCopyLoops::avx2,
+         KeyedCopyLoops::avx2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(name_of(c.colours), std::string(name_of(ciswwra::loops_allowed(c.support, true)))) << "colours";
+        EXPECT_EQ(name_of(c.indices), std::string(name_of(ciswwra::loops_allowed(c.support, false)))) << "indices";
+    }
+    const VectorSupport here = ciswwra::read_vector_support();
+    std::printf("[ note ] this machine: SSE2 kept %d, SSSE3 %d, AVX %d, XGETBV on %d, AVX2 %d, kept state 0x%x: "
+                "colours %s, indices %s\n",
+                here.sse2_kept, here.ssse3, here.avx, here.xgetbv_enabled, here.avx2, here.kept_state,
+                name_of(ciswwra::fastest_keyed_copy_loops(true)), name_of(ciswwra::fastest_keyed_copy_loops(false)));
+    EXPECT_TRUE(!here.xgetbv_enabled || (here.kept_state & 0x3) == 0x3)
+        << "a system that turns XGETBV on keeps at least the x87 and XMM states";
 }
 
 }  // namespace
