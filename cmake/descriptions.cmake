@@ -117,6 +117,15 @@ foreach(name IN LISTS commands)
     declare(${name})
 endforeach()
 
+# What the script gives, as the reference and the help name it (each writes its own words for an
+# integer standing in for an address).
+set(kind_ja_variable "変数")
+set(kind_en_variable "variable")
+set(kind_ja_string "文字列")
+set(kind_en_string "string")
+set(kind_ja_integer "数値")
+set(kind_en_integer "number")
+
 # ---------------------------------------------------------------------------------------------
 # The descriptions: docs/<language>/<nn>-<family>.txt
 #   first line "# Family title", then an introduction up to the first "== name";
