@@ -125,6 +125,13 @@ set(kind_ja_string "文字列")
 set(kind_en_string "string")
 set(kind_ja_integer "数値")
 set(kind_en_integer "number")
+# The headings of the optional fields, the same in the reference and the help.
+set(label_ja_writes "スクリプトのメモリに書くもの")
+set(label_en_writes "Writes into script memory")
+set(label_ja_notes "この実装での決めごと")
+set(label_en_notes "Decided in this implementation")
+set(label_ja_hsp3 "HSP 3 で使うとき")
+set(label_en_hsp3 "Using it from HSP 3")
 
 # ---------------------------------------------------------------------------------------------
 # The descriptions: docs/<language>/<nn>-<family>.txt
